@@ -39,7 +39,7 @@ struct RenderDepth {
 };
 
 // The pool lives as long as the dialog (the plug-in stops it when the dialog
-// closes); after it a full-size pass's steps fork and join, but for its worker.
+// closes); after it a full-size render holds one for its length.
 bool OnPool() { return RenderOnPool(gRenderingThumbnails != 0); }
 
 int32_t NoOp(int32_t) { return 1; }
@@ -484,6 +484,13 @@ int32_t NoirvaneRender(FilterContext* context) {
   const int32_t rows = c.renderBottom - c.renderTop;
   const int32_t rowTotal = rows * (1 + plan.P() + plan.G());
   if (!skipped && c.renderRight > c.renderLeft && rows > 0) {
+    // A full-size render runs on a pool kept for the renders after it: one
+    // after another (the host's bands, the next save) they start no threads,
+    // and the threads are running when the render starts (a thread start
+    // costs milliseconds under Wine). Held from here, so that the frame's and
+    // the grain's steps before the worker run on it too. Thumbnails run in
+    // the pool's own jobs.
+    const RenderPoolScope pool(gRenderingThumbnails || InThreadRoutine() ? 0 : multi, PoolAfterScope::kKeep);
     if (Value(c, 137) != 0 || !GetArrayPointer(77)) BuildTonalLook(c);
     if (Value(c, 166) != 0) {
       if (Value(c, 300) > 0) std::srand(uint32_t(Value(c, 300)));
@@ -522,11 +529,6 @@ int32_t NoirvaneRender(FilterContext* context) {
     else FreeArray(27);
 
     gAbortWorkers.store(0);
-    // A full-size render runs on a pool kept for the renders after it: one
-    // after another (the host's bands, the next save) they start no threads,
-    // and the threads are running when the render starts (a thread start
-    // costs milliseconds under Wine). Thumbnails run in the pool's own jobs.
-    const RenderPoolScope pool(gRenderingThumbnails || InThreadRoutine() ? 0 : multi, PoolAfterScope::kKeep);
     if (OnPool()) {
       gThreadParam1 = rowTotal;
       gThreadParam2 = 0;
