@@ -98,6 +98,7 @@ double TimeRender(const Image& im, bool heavy, int32_t threads, int32_t rounds, 
 void ProfileRender(const Image& im, bool heavy, int32_t threads, bool preview, bool pool, const char* title) {
   Begin();
   if (heavy) HeavySetup();
+  for (const auto& [key, value] : sExtraValues) Set(key, value);
   SetCpuCountOverride(threads);
   Set(329, threads > 1 ? 0 : 1);
   if (pool) CreateWorkerPool();
@@ -113,7 +114,8 @@ void ProfileRender(const Image& im, bool heavy, int32_t threads, bool preview, b
   NoirvaneRender(&gContext);
   const double t1 = ThreadTimingNow();
   SetThreadTiming(false);
-  PrintProfile(title, t0, t1, NoirvaneEffectWorker);
+  // NV_RUNS=1 lists the threaded steps outside the worker.
+  PrintProfile(title, t0, t1, NoirvaneEffectWorker, getenv("NV_RUNS") != nullptr);
   if (pool) DestroyWorkerPool();
   gUsePersistentPool = 0;
   SetCpuCountOverride(0);
@@ -395,7 +397,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::printf("Noirvane render, 6000 x 4000, best of %d; %d processors\n", rounds, cores);
+  // NV_EDGE=1: the full-size renders with the frame's random edge (its steps
+  // before the worker are threaded).
+  const bool edge = getenv("NV_EDGE") != nullptr;
   if (argc > 2 && std::string(argv[2]) == "profile") {
+    if (edge) sExtraValues = {{283, 6}, {279, 9}, {264, 50}, {271, 30}, {281, 40}};
     for (bool sixteen : {false, true}) {
       const Image im = MakeImage(6000, 4000, sixteen);
       for (bool heavy : {false, true})
@@ -420,9 +426,6 @@ int main(int argc, char** argv) {
     const std::string name = std::to_string(sixteen ? 16 : 8) + "-bit " + (heavy ? "heavy" : "default");
     return !only || name.find(only) != std::string::npos;
   };
-  // NV_EDGE=1: the full-size renders with the frame's random edge (its steps
-  // before the worker are threaded).
-  const bool edge = getenv("NV_EDGE") != nullptr;
   for (bool sixteen : {false, true}) {
     if (previewOnly) break;
     if (!chosen(sixteen, false) && !chosen(sixteen, true)) continue;
