@@ -3,7 +3,7 @@
 // 1000 x 700 preview re-render of the heavy setting, by fork-join and on the
 // persistent pool the dialog uses.
 // Usage: noirvane_bench [rounds] [stages|preview|whole|slider|hashes|profile [preview]|shares|forkjoin]; NV_THREADS=n takes n
-// for the processor count.
+// for the processor count, NV_EDGE=1 adds the frame's random edge to the full-size renders.
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/noirvane/render/tests/NvRenderHarness.h"
 #include "products/noirvane/bench/BenchProfile.h"
@@ -98,6 +98,7 @@ double TimeRender(const Image& im, bool heavy, int32_t threads, int32_t rounds, 
 void ProfileRender(const Image& im, bool heavy, int32_t threads, bool preview, bool pool, const char* title) {
   Begin();
   if (heavy) HeavySetup();
+  for (const auto& [key, value] : sExtraValues) Set(key, value);
   SetCpuCountOverride(threads);
   Set(329, threads > 1 ? 0 : 1);
   if (pool) CreateWorkerPool();
@@ -113,7 +114,8 @@ void ProfileRender(const Image& im, bool heavy, int32_t threads, bool preview, b
   NoirvaneRender(&gContext);
   const double t1 = ThreadTimingNow();
   SetThreadTiming(false);
-  PrintProfile(title, t0, t1, NoirvaneEffectWorker);
+  // NV_RUNS=1 lists the threaded steps outside the worker.
+  PrintProfile(title, t0, t1, NoirvaneEffectWorker, getenv("NV_RUNS") != nullptr);
   if (pool) DestroyWorkerPool();
   gUsePersistentPool = 0;
   SetCpuCountOverride(0);
@@ -395,7 +397,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::printf("Noirvane render, 6000 x 4000, best of %d; %d processors\n", rounds, cores);
+  // NV_EDGE=1: the full-size renders with the frame's random edge (its steps
+  // before the worker are threaded).
+  const bool edge = getenv("NV_EDGE") != nullptr;
   if (argc > 2 && std::string(argv[2]) == "profile") {
+    if (edge) sExtraValues = {{283, 6}, {279, 9}, {264, 50}, {271, 30}, {281, 40}};
     for (bool sixteen : {false, true}) {
       const Image im = MakeImage(6000, 4000, sixteen);
       for (bool heavy : {false, true})
@@ -423,6 +429,7 @@ int main(int argc, char** argv) {
   for (bool sixteen : {false, true}) {
     if (previewOnly) break;
     if (!chosen(sixteen, false) && !chosen(sixteen, true)) continue;
+    if (edge) sExtraValues = {{283, 6}, {279, 9}, {264, 50}, {271, 30}, {281, 40}};
     const Image im = MakeImage(6000, 4000, sixteen);
     for (bool heavy : {false, true}) {
       if (!chosen(sixteen, heavy)) continue;
@@ -435,6 +442,7 @@ int main(int argc, char** argv) {
                     sLastCpuShare);
       }
     }
+    sExtraValues.clear();
   }
   // "whole": only the whole preview re-renders (for A/B runs by turns).
   const bool wholeOnly = argc > 2 && std::string(argv[2]) == "whole";

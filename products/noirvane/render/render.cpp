@@ -39,7 +39,7 @@ struct RenderDepth {
 };
 
 // The pool lives as long as the dialog (the plug-in stops it when the dialog
-// closes); after it a full-size pass's steps fork and join, but for its worker.
+// closes); after it a full-size render holds one for its length.
 bool OnPool() { return RenderOnPool(gRenderingThumbnails != 0); }
 
 int32_t NoOp(int32_t) { return 1; }
@@ -273,17 +273,46 @@ struct FrameZones {
 };
 FrameZones sFrameZones;
 
-int32_t FrameZoneRows(int32_t t) {
+// The next rows of a step whose rows cost alike and do not depend on the
+// thread, dealt as the threads ask (deal 0): a thread the system serves less
+// does fewer. Offsets from 0; first == rows when none is left.
+struct DealtRows {
+  int32_t first, end;
+};
+DealtRows TakeDealtRows(int32_t rows) {
+  int32_t end = 0;
+  const int32_t first = TakeGuidedShare(0, rows, std::max(gThreadCount, 1), 2, &end);
+  return {first, end};
+}
+
+// The frame's edge pattern (gWorkerParams: target, source, nearest) resampled
+// to the render's size, each pixel as the framework's resample gives it.
+int32_t EdgeResampleRows(int32_t) {
+  const int32_t target = gWorkerParams[0], source = gWorkerParams[1];
+  const int32_t mode = gWorkerParams[2] ? 0 : 4;
+  const FilterContext& k = gContext;
+  const double sx = GetArrayDim(source, 0), sy = GetArrayDim(source, 1);
+  const double pw = std::max(k.passWidth, 1), ph = std::max(k.passHeight, 1);
+  const int32_t rows = k.renderBottom - k.renderTop;
+  for (DealtRows r = TakeDealtRows(rows); r.first < rows; r = TakeDealtRows(rows))
+    for (int32_t y = k.renderTop + r.first, end = k.renderTop + std::min(r.end, rows); y < end; ++y)
+      for (int32_t x = k.renderLeft; x < k.renderRight; ++x)
+        SetArrayValue(target, x - k.renderLeft, y - k.renderTop, 0, SampleArray(source, sx * x / pw, sy * y / ph, 0, mode));
+  return 1;
+}
+
+int32_t FrameZoneRows(int32_t) {
   const FilterContext& c = gContext;
   const FrameZones& z = sFrameZones;
-  const int32_t n = std::max(gThreadCount, 1), w = c.renderRight - c.renderLeft;
+  const int32_t w = c.renderRight - c.renderLeft, rows = c.renderBottom - c.renderTop;
   uint16_t* mask = static_cast<uint16_t*>(GetArrayPointer(29));
   const uint8_t* pattern = static_cast<const uint8_t*>(GetArrayPointer(27));
   if (!mask || (z.edges && !pattern)) return 1;
   auto outside = [](const int32_t* r, int32_t x, int32_t y, int32_t d) {
     return x < r[0] - d || y < r[1] - d || x > r[2] + d || y > r[3] + d;
   };
-  for (int32_t y = c.renderTop + t; y < c.renderBottom; y += n)
+  for (DealtRows r = TakeDealtRows(rows); r.first < rows; r = TakeDealtRows(rows))
+  for (int32_t y = c.renderTop + r.first, end = c.renderTop + std::min(r.end, rows); y < end; ++y)
     for (int32_t x = c.renderLeft; x < c.renderRight; ++x) {
       const int64_t at = int64_t(y - c.renderTop) * w + (x - c.renderLeft);
       int32_t disp[3] = {0, 0, 0};
@@ -330,7 +359,7 @@ void BuildFrame(const FilterContext& c, int32_t z, int32_t multi) {
     }
     if (!AllocArray(27, w, h, 1, 1)) return;
     gWorkerParams[0] = 27, gWorkerParams[1] = 28, gWorkerParams[2] = Value(c, 284) ? 1 : 0;
-    RunThreaded(ResampleWorker, multi, 0);
+    RunThreaded(EdgeResampleRows, multi, 0);
   }
   const bool borderOnly = Value(c, 285) != 0;
   if (!AllocArray(29, w, h, borderOnly ? 1 : 2, 2)) return;
@@ -484,6 +513,13 @@ int32_t NoirvaneRender(FilterContext* context) {
   const int32_t rows = c.renderBottom - c.renderTop;
   const int32_t rowTotal = rows * (1 + plan.P() + plan.G());
   if (!skipped && c.renderRight > c.renderLeft && rows > 0) {
+    // A full-size render runs on a pool kept for the renders after it: one
+    // after another (the host's bands, the next save) they start no threads,
+    // and the threads are running when the render starts (a thread start
+    // costs milliseconds under Wine). Held from here, so that the frame's and
+    // the grain's steps before the worker run on it too. Thumbnails run in
+    // the pool's own jobs.
+    const RenderPoolScope pool(gRenderingThumbnails || InThreadRoutine() ? 0 : multi, PoolAfterScope::kKeep);
     if (Value(c, 137) != 0 || !GetArrayPointer(77)) BuildTonalLook(c);
     if (Value(c, 166) != 0) {
       if (Value(c, 300) > 0) std::srand(uint32_t(Value(c, 300)));
@@ -522,11 +558,6 @@ int32_t NoirvaneRender(FilterContext* context) {
     else FreeArray(27);
 
     gAbortWorkers.store(0);
-    // A full-size render runs on a pool kept for the renders after it: one
-    // after another (the host's bands, the next save) they start no threads,
-    // and the threads are running when the render starts (a thread start
-    // costs milliseconds under Wine). Thumbnails run in the pool's own jobs.
-    const RenderPoolScope pool(gRenderingThumbnails || InThreadRoutine() ? 0 : multi, PoolAfterScope::kKeep);
     if (OnPool()) {
       gThreadParam1 = rowTotal;
       gThreadParam2 = 0;

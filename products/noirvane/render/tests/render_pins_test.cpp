@@ -207,6 +207,29 @@ TEST_F(NoirvaneRenderPins, ARandomEdgeOnTheDialogsPoolStartsNoThread) {
   }
 }
 
+// Full size, after the dialog: the first render makes the pool it keeps, and
+// the next one draws the random edge and renders on it without a thread start.
+TEST_F(NoirvaneRenderPins, AFullSizeRandomEdgeAfterTheFirstStartsNoThread) {
+  const Variant edge{"random edge", true, {{283, 6}, {279, 9}, {264, 50}, {271, 30}, {281, 40}}};
+  for (bool sixteen : {false, true}) {
+    const Image full = Picture(360, 240, sixteen);
+    Prepare(edge, full, false, kModes[0]);
+    NoirvaneRender(&gContext);
+    const uint64_t alone = ResultHash(false);
+    Finish(kModes[0]);
+    Prepare(edge, full, false, kModes[1]);
+    NoirvaneRender(&gContext);
+    gThreadStarts = 0;
+    SetThreadCreateHook(CountedCreate);
+    NoirvaneRender(&gContext);
+    SetThreadCreateHook(nullptr);
+    EXPECT_EQ(gThreadStarts.load(), 0) << sixteen;
+    EXPECT_EQ(ResultHash(false), alone) << sixteen;
+    Finish(kModes[1]);
+    DestroyWorkerPool();
+  }
+}
+
 // Late sliders moved one after another, each render starting from what the
 // renders before it kept: the grain's kind and size, the vignette's shape and
 // strength, grain off and on again. Every step gives a fresh render's bytes.
