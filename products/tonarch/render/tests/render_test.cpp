@@ -584,6 +584,48 @@ TEST(TonarchRender, BytesArePinnedForTheFinalStepsRoutes) {
   }
 }
 
+// The bytes of final renders whose Local result has no Shadows: without the
+// Dynamic or the Adaptive share (the mix goes into the other's plane), with
+// Brighten, and the Local result alone; at 8 and 16 bits on 1, 3 and 16
+// threads, whole and in bands of 50 rows.
+TEST(TonarchRender, BytesArePinnedForTheLocalResultsWithoutShadows) {
+  struct Pin {
+    int32_t setup;
+    uint64_t whole[2], banded[2];
+  };
+  const Pin pins[] = {{0, {14574754078354556523ull, 6372823668005053739ull}, {14574571974268681687ull, 3158351760846159433ull}},
+                      {1, {15114477518890204647ull, 18041439724323502840ull}, {9842395716214277085ull, 7890597180045068358ull}},
+                      {2, {6947961158716853739ull, 13494264763783450210ull}, {14799015107830689511ull, 15325652363260083322ull}},
+                      {3, {8234694969662706569ull, 644356840898238683ull}, {13204304592476788339ull, 14502017862195749300ull}}};
+  const auto setup = [](int32_t k) {
+    switch (k) {
+      case 0: Set(70, 0), Set(72, 60); break;
+      case 1: Set(71, 0), Set(76, 2); break;
+      case 2: Set(46, 60), Set(74, 1); break;
+      default: Set(0, 5), Set(24, 20); break;
+    }
+  };
+  const auto hash = [](const Image& im) {
+    uint64_t h = 1469598103934665603ull;
+    for (const uint16_t v : im.px) h = (h ^ v) * 1099511628211ull;
+    return h;
+  };
+  for (const int32_t mode : {3, 11}) {
+    const Image im = Synthetic(mode, true, true, 333, 217);
+    const int32_t depth = mode > 9 ? 1 : 0;
+    for (const Pin& pin : pins) {
+      const auto with = [&] { setup(pin.setup); };
+      for (const int32_t threads : {1, 3, 16}) {
+        EXPECT_EQ(hash(RenderWith(im, with, threads)), pin.whole[depth])
+            << "mode " << mode << ", setup " << pin.setup << ", " << threads << " threads";
+        if (threads != 1)
+          EXPECT_EQ(hash(RenderBands(im, with, 50, threads)), pin.banded[depth])
+              << "mode " << mode << ", setup " << pin.setup << ", bands on " << threads;
+      }
+    }
+  }
+}
+
 // The bytes of the apply pass's settings: each saturation method, polarize,
 // the colour and tonal masks, the saturation mask, fade, the tone tables with
 // the contrast curve, the 16-bit maximum of a host that stops below 32768, and
