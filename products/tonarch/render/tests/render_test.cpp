@@ -618,9 +618,10 @@ TEST(TonarchRender, BytesArePinnedForTheLocalResultsWithoutShadows) {
       for (const int32_t threads : {1, 3, 16}) {
         EXPECT_EQ(hash(RenderWith(im, with, threads)), pin.whole[depth])
             << "mode " << mode << ", setup " << pin.setup << ", " << threads << " threads";
-        if (threads != 1)
+        if (threads != 1) {
           EXPECT_EQ(hash(RenderBands(im, with, 50, threads)), pin.banded[depth])
               << "mode " << mode << ", setup " << pin.setup << ", bands on " << threads;
+        }
       }
     }
   }
