@@ -131,24 +131,6 @@ bool RowsBlurred(Frame& f, int32_t slot, int32_t radius10, F fn) {
   return ok;
 }
 
-// fn(first, last) over the entries 0..count-1 of a table, in pieces on the
-// passes' threads when it is large (each entry stands alone: the same table
-// for any split). Not for the library's powers: under Wine the pool's threads
-// can round them differently from this one. False when the user stopped it.
-template <typename F>
-bool Entries(const Frame& f, int32_t count, F fn) {
-  constexpr int32_t kPieces = 32, kLeast = 4096;
-  if (count < kLeast || !f.multi) {
-    fn(0, count);
-    return true;
-  }
-  auto piece = [&](int32_t k) {
-    fn(int32_t(int64_t(count) * k / kPieces), int32_t(int64_t(count) * (k + 1) / kPieces));
-  };
-  return TonarchRunRows([](int32_t k, void* c) { (*static_cast<decltype(piece)*>(c))(k); }, &piece, kPieces, f.multi,
-                        f.done, f.total);
-}
-
 template <typename T>
 T* Data(int32_t slot) {
   return static_cast<T*>(GetArrayPointer(slot));
@@ -497,20 +479,33 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive
   if (inPlace) SwapArrays(kLocal, kEnvelope);
   if (shadows > 0) {
     tonarch::LocalShadowCurve gamma(aJ, a0, false);
-    if (!Entries(f, 32769, [&](int32_t a, int32_t z) { gamma.Fill(a, z); })) return false;
     // The few pixels the fast form leaves to the library's power, by row: done
     // here after the pass. The pool's threads can round that power apart from
     // this thread, whose rounding the one-thread render has.
     std::vector<std::vector<int32_t>> left(size_t(f.h));
-    if (!Rows(f, [&](int32_t y) {
-          const size_t first = size_t(y) * f.w;
-          for (size_t i = first, e = i + size_t(f.w); i < e; ++i) {
-            const int32_t v = gamma.Fast(E[i], M[i]);
-            if (v >= 0) E[i] = output[std::min<size_t>(uint16_t(v), 32768)];
-            else left[size_t(y)].push_back(int32_t(i - first));
-          }
-        }))
+    // The curve's pieces and then the rows in one launch: the parts meet
+    // between them instead of starting again.
+    constexpr int32_t kCurvePieces = 32;
+    const auto piece = [&](int32_t k) {
+      gamma.Fill(int32_t(int64_t(32769) * k / kCurvePieces), int32_t(int64_t(32769) * (k + 1) / kCurvePieces));
+    };
+    const auto row = [&](int32_t y) {
+      const size_t first = size_t(y) * f.w;
+      for (size_t i = first, e = i + size_t(f.w); i < e; ++i) {
+        const int32_t v = gamma.Fast(E[i], M[i]);
+        if (v >= 0) E[i] = output[std::min<size_t>(uint16_t(v), 32768)];
+        else left[size_t(y)].push_back(int32_t(i - first));
+      }
+    };
+    struct Both {
+      const decltype(piece)* piece;
+      const decltype(row)* row;
+    } both{&piece, &row};
+    if (!TonarchRunRowsThen([](int32_t k, void* c) { (*static_cast<Both*>(c)->piece)(k); }, kCurvePieces, nullptr,
+                            [](int32_t y, void* c) { (*static_cast<Both*>(c)->row)(y); }, f.h, &both, f.multi, f.done,
+                            f.total))
       return false;
+    f.done += f.h;
     for (int32_t y = 0; y < f.h; ++y)
       for (const int32_t x : left[size_t(y)]) {
         const size_t i = size_t(y) * f.w + size_t(x);
