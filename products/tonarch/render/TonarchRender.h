@@ -60,9 +60,12 @@ bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi,
 // recursive blur (GaussianBlurArrayIIR with radius10 and mode) in the same
 // launch: each group of the blur's rows (`lanes` lines side by side, 0 for
 // the blur's own count) is blurred as soon as fn made it. fn(y) writes row y
-// of the plane alone. The bytes are those of the two apart.
+// of the plane alone. The bytes are those of the two apart. With touch, the
+// arrays touch[0..touchCount-1] are first faulted in as TonarchTouchArrays
+// does, in the same launch.
 bool TonarchRunRowsBlurred(TonarchRowFn fn, void* context, int32_t slot, int32_t radius10, int32_t mode, int32_t lanes,
-                           int32_t multi, int32_t done, int32_t total);
+                           int32_t multi, int32_t done, int32_t total, const int32_t* touch = nullptr,
+                           int32_t touchCount = 0);
 // fn on every row of the array `slot`, then its kernel blur (GaussianBlurArray
 // with radius10 and trim) in the same launch: each group of rows is blurred as
 // soon as fn made it. fn(y) writes row y of the array alone; nothing reports

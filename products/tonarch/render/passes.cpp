@@ -52,6 +52,8 @@ struct PassRecord {
   int32_t rows = 0;
   // The recursive blur of the plane the rows make (TonarchRunRowsBlurred).
   int32_t blurSlot = -1, blurRadius10 = 0, blurMode = 0, blurLanes = 0;
+  // Runs of sTouch the parts fault in before the rows (TonarchRunRowsBlurred's touch).
+  int32_t touchRuns = 0;
   const TonarchStep* steps = nullptr;
   int32_t stepCount = 0;
   int32_t done = 0, total = 0;
@@ -702,13 +704,21 @@ bool TonarchRunRowsThen(TonarchRowFn first, int32_t firstRows, void (*between)(v
   return TonarchRunSteps(steps, 2, context, multi, done, total);
 }
 
-void TonarchTouchArrays(const int32_t* slots, int32_t count, int32_t multi) {
+namespace {
+// sTouch of the arrays `slots` large enough to fault in by runs: the count of its runs.
+int32_t TouchBlocksOf(const int32_t* slots, int32_t count) {
   constexpr int64_t kLeast = int64_t(4) << 20;
-  if (!multi || !slots) return;
   sTouch.count = 0;
+  sTouch.runStart[0] = 0;
   for (int32_t i = 0; i < count; ++i)
     if (ArrayUsable(slots[i]) && ArrayByteCount(slots[i]) >= kLeast) AddTouchBlock(slots[i]);
-  if (sTouch.runStart[sTouch.count] > 0) Launch(TouchWorker, multi, false);
+  return sTouch.runStart[sTouch.count];
+}
+}  // namespace
+
+void TonarchTouchArrays(const int32_t* slots, int32_t count, int32_t multi) {
+  if (!multi || !slots) return;
+  if (TouchBlocksOf(slots, count) > 0) Launch(TouchWorker, multi, false);
 }
 
 bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi, int32_t done, int32_t total) {
@@ -724,6 +734,14 @@ namespace {
 // the cache; after the barrier the blur's column blocks as the parts ask.
 int32_t RowsBlurredWorker(int32_t part) {
   const IirBlurParamsRecord blur{gPass.blurSlot, gPass.blurRadius10, gPass.blurMode, std::max(1, gPass.parts)};
+  if (gPass.touchRuns > 0) {
+    for (int32_t r; (r = NextRow(2, gPass.touchRuns)) < gPass.touchRuns;) {
+      if (gPass.abort.load(std::memory_order_relaxed)) return 0;
+      TouchRun(r);
+    }
+    ThreadBarrier(1, -1);
+    if (gPass.abort.load()) return 0;
+  }
   {
     IirRowGroups groups(blur, gPass.blurLanes);
     const int32_t per = groups.Rows(), count = groups.Groups();
@@ -736,7 +754,8 @@ int32_t RowsBlurredWorker(int32_t part) {
       groups.Blur(g);
     }
   }
-  ThreadBarrier(1, -1);
+  // Barrier steps rise within a launch.
+  ThreadBarrier(gPass.touchRuns > 0 ? 2 : 1, -1);
   if (gPass.abort.load()) return 0;
   BlurIIRPass(blur, part, false, 1);
   return 1;
@@ -744,13 +763,14 @@ int32_t RowsBlurredWorker(int32_t part) {
 }  // namespace
 
 bool TonarchRunRowsBlurred(TonarchRowFn fn, void* context, int32_t slot, int32_t radius10, int32_t mode, int32_t lanes,
-                           int32_t multi, int32_t done, int32_t total) {
+                           int32_t multi, int32_t done, int32_t total, const int32_t* touch, int32_t touchCount) {
   if (!fn) return true;
   const int32_t rows = ArrayUsable(slot) ? GetArrayDim(slot, 1) : 0;
   const int32_t r10 = radius10 < 0 ? -radius10 : radius10;
   const IirBlurParamsRecord blur{slot, r10, mode, 1};
   // Where the blur walks its rows otherwise (or there is none), the passes apart.
   if (rows < 1 || r10 == 0 || GetArrayDim(slot, 2) != 1 || IirRowGroups(blur, lanes).Rows() <= 0) {
+    TonarchTouchArrays(touch, touchCount, multi);
     if (!TonarchRunRows(fn, context, rows, multi, done, total)) return false;
     GaussianBlurArrayIIR(slot, radius10, multi, mode);
     return true;
@@ -759,8 +779,9 @@ bool TonarchRunRowsBlurred(TonarchRowFn fn, void* context, int32_t slot, int32_t
   gPass.rowFn = fn, gPass.rowContext = context, gPass.rows = rows;
   gPass.blurSlot = slot, gPass.blurRadius10 = r10, gPass.blurMode = mode, gPass.blurLanes = lanes;
   gPass.done = done, gPass.total = total;
+  gPass.touchRuns = multi && touch ? TouchBlocksOf(touch, touchCount) : 0;
   Launch(RowsBlurredWorker, multi, true);
-  gPass.blurSlot = -1;
+  gPass.blurSlot = -1, gPass.touchRuns = 0;
   return !gPass.abort.load();
 }
 

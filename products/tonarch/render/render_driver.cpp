@@ -123,10 +123,11 @@ constexpr int32_t kBlurLanes = 24;
 // Rows(f, fn) where fn(y) makes row y of the 16-bit plane `slot`, then its
 // recursive blur of radius10 (mode 1), each group of the blur's rows blurred
 // as soon as it is made: the plane is written and read once less.
+// With touch (one array), that array's fresh pages are faulted in first, in the same launch.
 template <typename F>
-bool RowsBlurred(Frame& f, int32_t slot, int32_t radius10, F fn) {
+bool RowsBlurred(Frame& f, int32_t slot, int32_t radius10, F fn, const int32_t* touch = nullptr) {
   const bool ok = TonarchRunRowsBlurred([](int32_t y, void* c) { (*static_cast<F*>(c))(y); }, &fn, slot, radius10, 1,
-                                        kBlurLanes, f.multi, f.done, f.total);
+                                        kBlurLanes, f.multi, f.done, f.total, touch, touch ? 1 : 0);
   if (ok) f.done += f.h;
   return ok;
 }
@@ -408,11 +409,10 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive
   const bool inPlace = plain && shadows <= 0 && !keptForNext && !GetArrayPointer(kLocal);
   const bool freshLocal = !inPlace && !GetArrayPointer(kLocal);
   if (!inPlace && !AllocArray(kLocal, f.w, f.h, 1, 2)) return adaptive.Alone(f);
-  // Its rows go to the parts one by one, which would fault the fresh pages in contending.
-  if (freshLocal) {
-    const int32_t slot = kLocal;
-    TonarchTouchArrays(&slot, 1, f.multi);
-  }
+  // Its rows go to the parts one by one, which would fault the fresh pages in
+  // contending: faulted in by runs as the first pass starts.
+  const int32_t localSlot = kLocal;
+  const int32_t* const touch = freshLocal ? &localSlot : nullptr;
   if (!AllocArray(kEnvelope, f.w, f.h, 1, 2)) return true;
   if (!made.made || made.aK != aK || made.S != f.S) made.aK = aK, made.S = f.S, made.Make();
   const std::vector<uint16_t>& input = made.input;
@@ -441,7 +441,7 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive
           if (b != 0) v = brighten[size_t(v)];
           E[o + size_t(x)] = M[o + size_t(x)] = uint16_t(v);
         });
-      }))
+      }, touch))
     return false;
   if (before) before->Carry(f);
   const int32_t compress = V(kTrLocCompress), expand = V(kTrLocExpand);
