@@ -586,8 +586,9 @@ TEST(TonarchRender, BytesArePinnedForTheFinalStepsRoutes) {
 
 // The bytes of final renders whose Local result has no Shadows: without the
 // Dynamic or the Adaptive share (the mix goes into the other's plane), with
-// Brighten, and the Local result alone; at 8 and 16 bits on 1, 3 and 16
-// threads, whole and in bands of 50 rows.
+// Brighten, and the Local result alone; and of the sliding Adaptive result
+// without a Local result; at 8 and 16 bits on 1, 3 and 16 threads, whole and
+// in bands of 50 rows.
 TEST(TonarchRender, BytesArePinnedForTheLocalResultsWithoutShadows) {
   struct Pin {
     int32_t setup;
@@ -596,13 +597,18 @@ TEST(TonarchRender, BytesArePinnedForTheLocalResultsWithoutShadows) {
   const Pin pins[] = {{0, {14574754078354556523ull, 6372823668005053739ull}, {14574571974268681687ull, 3158351760846159433ull}},
                       {1, {15114477518890204647ull, 18041439724323502840ull}, {9842395716214277085ull, 7890597180045068358ull}},
                       {2, {6947961158716853739ull, 13494264763783450210ull}, {14799015107830689511ull, 15325652363260083322ull}},
-                      {3, {8234694969662706569ull, 644356840898238683ull}, {13204304592476788339ull, 14502017862195749300ull}}};
+                      {3, {8234694969662706569ull, 644356840898238683ull}, {13204304592476788339ull, 14502017862195749300ull}},
+                      {4, {709377031871053749ull, 2596466095575286614ull}, {10503459047085698493ull, 10480399134143635101ull}},
+                      {5, {3945452896497708710ull, 5442410394459766060ull}, {13576476589259437020ull, 16736815975464502249ull}}};
   const auto setup = [](int32_t k) {
     switch (k) {
       case 0: Set(70, 0), Set(72, 60); break;
       case 1: Set(71, 0), Set(76, 2); break;
       case 2: Set(46, 60), Set(74, 1); break;
-      default: Set(0, 5), Set(24, 20); break;
+      case 3: Set(0, 5), Set(24, 20); break;
+      // No Local result: the Adaptive result alone, and mixed without the Local share.
+      case 4: Set(0, 4), Set(37, 80), Set(34, 60); break;
+      default: Set(72, 0), Set(71, 70); break;
     }
   };
   const auto hash = [](const Image& im) {
