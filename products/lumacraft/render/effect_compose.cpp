@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #ifdef __SSE2__
@@ -232,6 +233,81 @@ std::vector<int32_t> CurveOf(int32_t slot, bool on, bool sixteen) {
   return c;
 }
 
+// A final render's local-contrast blurs with the main pass: each group of the
+// blur's rows is composed, its lumas blurred while they are in the cache and
+// written to the column tiles, the columns blurred there, and each plane row
+// taken from the tiles by the local-contrast pass (the planes are swept three
+// times less; their bytes stay). Kept between renders as the light mask's
+// tiles are: thread 0 grows them with the run's decisions.
+constexpr int32_t kLocalBlurLanes = 24;
+std::vector<uint16_t> gLocalTiles[2];
+
+struct KeptRowGroups {
+  std::unique_ptr<IirRowGroups> groups;
+  IirBlurParamsRecord blur{};
+  const void* data = nullptr;
+  int32_t xs = 0, ys = 0, bytes = 0;
+};
+struct LocalScratch {
+  KeptRowGroups planes[2];
+  std::vector<uint8_t> rows;
+};
+std::vector<LocalScratch> gLocalScratch;
+
+IirRowGroups& KeptGroupsOf(KeptRowGroups& s, const IirBlurParamsRecord& blur) {
+  const int32_t slot = blur.slot;
+  const bool same = s.groups && s.blur.slot == slot && s.blur.radius10 == blur.radius10 && s.blur.mode == blur.mode &&
+                    s.blur.threadCount == blur.threadCount && s.data == gArrayData[slot] &&
+                    s.xs == gArrayXSize[slot] && s.ys == gArrayYSize[slot] && s.bytes == gArrayElementBytes[slot];
+  if (!same) {
+    s.groups = std::make_unique<IirRowGroups>(blur, kLocalBlurLanes);
+    s.blur = blur, s.data = gArrayData[slot], s.xs = gArrayXSize[slot], s.ys = gArrayYSize[slot];
+    s.bytes = gArrayElementBytes[slot];
+  }
+  return *s.groups;
+}
+
+// The main pass's deal, then one for each plane's columns.
+bool LocalBlurDealt(const Run& r) { return r.n > 1 && r.step >= 0 && r.step + 3 < kShareDeals; }
+
+struct LocalFusion {
+  int32_t count = 0;          // planes blurred in tiles
+  int32_t which[2] = {};      // 0: the first set's plane, 1: the second's
+  IirBlurParamsRecord blur[2] = {};
+  IirColumnTiles tiles[2];
+  void* data[2] = {};
+  IirRowGroups* groups[2] = {};
+  int32_t rows = 0, groupCount = 0;
+  bool dealt = false;
+};
+
+// Every thread answers alike (count 0: the passes go apart).
+LocalFusion PlanLocalFusion(Run& r, bool write2, bool write3, const int32_t* radii10) {
+  LocalFusion f;
+  if (r.dialog || !r.localContrast || size_t(r.t) >= gLocalScratch.size()) return f;
+  f.dealt = LocalBlurDealt(r);
+  const int32_t shares = f.dealt ? 8 * r.n : r.n;
+  const bool writes[2] = {write2, write3};
+  const int32_t slots[2] = {kLocal1, kLocal2};
+  for (int32_t k = 0; k < 2; ++k) {
+    if (!writes[k] || radii10[k] == 0) continue;
+    const int32_t slot = slots[k];
+    if (!gArrayData[slot] || gArrayBorder[slot] != 0 || gArrayPlanes[slot] != 1 || gArrayXSize[slot] != r.w ||
+        gArrayYSize[slot] != r.h || (gArrayElementBytes[slot] != 1 && gArrayElementBytes[slot] != 2))
+      return LocalFusion{};
+    const IirBlurParamsRecord blur{slot, radii10[k] < 0 ? -radii10[k] : radii10[k], 0, shares};
+    const IirColumnTiles t = IirColumnTilesOf(blur);
+    IirRowGroups& g = KeptGroupsOf(gLocalScratch[size_t(r.t)].planes[k], blur);
+    if (t.blocks <= 0 || g.Rows() <= 0 || !g.Fits(t) || (f.count > 0 && g.Rows() != f.rows) ||
+        int64_t(gLocalTiles[k].size()) * 2 < t.Elements() * gArrayElementBytes[slot])
+      return LocalFusion{};
+    f.which[f.count] = k, f.blur[f.count] = blur, f.tiles[f.count] = t, f.data[f.count] = gLocalTiles[k].data();
+    f.groups[f.count] = &g, f.rows = g.Rows(), f.groupCount = g.Groups();
+    ++f.count;
+  }
+  return f;
+}
+
 }  // namespace
 
 bool SourceCopyEarly(const Run& r) {
@@ -294,6 +370,18 @@ void PrepareCompose(const Run& r) {
   if (r.localContrast) {
     AllocArray(kLocal1, r.w, r.h, 1, r.e);
     AllocArray(kLocal2, r.w, r.h, 1, r.e);
+    if (!r.dialog) {
+      // The tiles for a share per thread or for the deals' shares.
+      const int32_t slots[2] = {kLocal1, kLocal2}, on[2] = {v[20], v[40]};
+      for (int32_t k = 0; k < 2; ++k) {
+        if (on[k] == 0) continue;
+        int64_t bytes = 0;
+        for (const int32_t shares : {r.n, 8 * r.n})
+          bytes = std::max(bytes, IirColumnTilesOf(IirBlurParamsRecord{slots[k], 0, 0, shares}).Elements() * r.e);
+        if (int64_t(gLocalTiles[k].size()) * 2 < bytes) gLocalTiles[k].assign(size_t(bytes + 1) / 2, 0);
+      }
+      if (gLocalScratch.size() < size_t(r.n)) gLocalScratch.resize(size_t(r.n));
+    }
     if (MultiCopy(r)) AllocArray(kSplitCopy, r.w, r.h, 3, r.e);
     else FreeArray(kSplitCopy);
   } else {
@@ -390,7 +478,9 @@ void Compose(Run& r) {
   const bool direct = px.in && px.out && !g.multi && (!px.sixteen || aligned) &&
                       (!r.blend || !a0.Usable() || (a0.width == r.w && a0.height == r.h));
   const bool maskRead = r.blend && a0.Usable();
-  auto span = [&](auto sample, int32_t y, int32_t yy, int32_t xa, int32_t xb) {
+  // The lumas go to p2 and p3 (the planes, or a fused blur's rows).
+  auto span = [&](auto sample, int32_t y, int32_t yy, int32_t xa, int32_t xb, const lc::Plane& p2,
+                  const lc::Plane& p3) {
     using S = decltype(sample);
     constexpr int32_t top = sizeof(S) == 1 ? 255 : 32768;
     const int32_t ip = px.inPlanes, op = px.outPlanes;
@@ -400,8 +490,8 @@ void Compose(Run& r) {
       const int32_t c0[3] = {s[0], s[1], s[2]};
       int32_t s1[3], s2[3], c[3], out[3];
       lc::ComposePixel(cp, c0, maskRead ? a0.Get(x - r.x0, yy) : 0, s1, s2, c);
-      if (write2) a2.Set(x - r.x0, yy, lc::Luma(s1[0], s1[1], s1[2]));
-      if (write3) a3.Set(x - r.x0, yy, lc::Luma(s2[0], s2[1], s2[2]));
+      if (write2) p2.Set(x - r.x0, yy, lc::Luma(s1[0], s1[1], s1[2]));
+      if (write3) p3.Set(x - r.x0, yy, lc::Luma(s2[0], s2[1], s2[2]));
       if (copy4) put4(x - r.x0, yy, c);
       lc::FinishPixel(c0, c, fade, bw, own ? GetMaskPixel(x, y) : -1, out);
       for (int32_t i = 0; i < 3; ++i) d[i] = S(std::clamp(out[i], 0, top));
@@ -410,7 +500,7 @@ void Compose(Run& r) {
   // The light mask's last look-up, when its stage left it to this pass: each
   // row of the mask before the row is read (a final render reads its own row only).
   const uint16_t* tail = r.maskTail.empty() ? nullptr : r.maskTail.data();
-  const bool done = ForRows(r, r.h, [&](int32_t yy) {
+  auto mainRow = [&](int32_t yy, const lc::Plane& p2, const lc::Plane& p3) {
     const int32_t y = r.y0 + yy;
     if (tail && r.maskTileData) MaskRowFromTiles(r.maskTiles, r.maskTileData, yy, tail, a0);
     else if (tail) lc::MapMaskRows(a0, tail, lc::Rows{yy, r.h});
@@ -425,22 +515,65 @@ void Compose(Run& r) {
     }
     const int32_t xa = std::clamp(g.xs, r.x0, r.x1), xb = std::clamp(g.xe, xa, r.x1);
     for (int32_t x = r.x0; x < xa; ++x) pixel(x, y, yy);
-    if (px.sixteen) span(uint16_t(0), y, yy, xa, xb);
-    else span(uint8_t(0), y, yy, xa, xb);
+    if (px.sixteen) span(uint16_t(0), y, yy, xa, xb, p2, p3);
+    else span(uint8_t(0), y, yy, xa, xb, p2, p3);
     for (int32_t x = xb; x < r.x1; ++x) pixel(x, y, yy);
-  });
+  };
+  const int32_t z = r.z;
+  const int32_t radii[2] = {(2 * v[21] + z) / (2 * z), (2 * v[41] + z) / (2 * z)};
+  // Every row goes through span (a final render processes the whole area).
+  const LocalFusion fusion =
+      direct && !plain && g.ys <= r.y0 && g.ye >= r.y1 && g.xs <= r.x0 && g.xe >= r.x1 && !copy4 && !own
+          ? PlanLocalFusion(r, write2, write3, radii)
+          : LocalFusion{};
+  // The blur's row groups from this step's deal (or by stride), each composed
+  // into this thread's rows of the blurred planes, then blurred into the tiles.
+  auto fusedMain = [&]() {
+    const int32_t per = fusion.rows;
+    const size_t planeRows = size_t(per) * size_t(r.w) * size_t(r.e);
+    std::vector<uint8_t>& rows = gLocalScratch[size_t(r.t)].rows;
+    if (rows.size() < planeRows * size_t(fusion.count)) rows.resize(planeRows * size_t(fusion.count));
+    lc::Plane p[2] = {a2, a3};
+    const int32_t deal = DealOf(r), count = fusion.groupCount;
+    for (int32_t i = deal < 0 ? r.t : TakeShare(deal, count, 1); i < count;
+         i = deal < 0 ? i + r.n : TakeShare(deal, count, 1)) {
+      const int32_t first = int32_t(std::min<int64_t>(r.h, int64_t(i) * per));
+      const int32_t end = int32_t(std::min<int64_t>(r.h, int64_t(first) + per));
+      for (int32_t yy = first; yy < end; ++yy) {
+        if (!ReportRow(r, yy)) return false;
+        // One row of the plane's shape each, stride 0.
+        for (int32_t j = 0; j < fusion.count; ++j) {
+          lc::Plane& q = p[fusion.which[j]];
+          q.data = rows.data() + planeRows * size_t(j) + size_t(yy - first) * size_t(r.w) * size_t(r.e);
+          q.stride = 0;
+        }
+        mainRow(yy, p[0], p[1]);
+      }
+      for (int32_t j = 0; j < fusion.count; ++j)
+        fusion.groups[j]->BlurToTiles(i, fusion.tiles[j], fusion.data[j], rows.data() + planeRows * size_t(j));
+    }
+    r.progressDone += r.h;
+    return !Stopping();
+  };
+  const bool done = fusion.count > 0 ? fusedMain() : ForRows(r, r.h, [&](int32_t yy) { mainRow(yy, a2, a3); });
   if (!done || !Sync(r, "main pass")) return;
   if (!r.localContrast) return;
 
   // Local-contrast pass.
-  const int32_t z = r.z;
-  if (write2 || write3) {
+  if (fusion.count > 0) {
+    // Each plane's columns with a deal of its own, in the tiles.
+    if (r.t == 0) IirBlurParams = fusion.blur[fusion.count - 1];
+    for (int32_t j = 0; j < fusion.count; ++j)
+      BlurIIRColumnsInTiles(fusion.blur[j], r.t, fusion.dealt ? r.step + j : -1, fusion.data[j]);
+    if (fusion.dealt) r.step += fusion.count - 1;
+    if (!Sync(r, "local-contrast blur columns")) return;
+  } else if (write2 || write3) {
     // Both planes' blurs side by side: each plane's bytes are its blur's alone.
     const int32_t slots[2] = {write2 ? int32_t(kLocal1) : -1, write3 ? int32_t(kLocal2) : -1};
-    const int32_t radii[2] = {(2 * v[21] + z) / (2 * z), (2 * v[41] + z) / (2 * z)};
     LumacraftBlurArrayPair(r.t, r.n, r.step, slots, radii, 0);
     if (!Sync(r, "local-contrast blur columns")) return;
   }
+  const lc::Plane* const localPlanes[2] = {&a2, &a3};
   lc::LocalContrastParams lp;
   lp.sc = r.sc, lp.amount1 = v[20], lp.amount2 = v[40], lp.twoSets = r.mode != 4;
   const bool splitMulti = r.dialog && v[38] >= 1 && v[37] != 0;
@@ -469,6 +602,9 @@ void Compose(Run& r) {
   };
   ForRows(r, r.h, [&](int32_t yy) {
     const int32_t y = r.y0 + yy;
+    // A fused blur's plane rows from its tiles, just before they are read.
+    for (int32_t j = 0; j < fusion.count; ++j)
+      MaskRowFromTiles(fusion.tiles[j], fusion.data[j], yy, nullptr, *localPlanes[fusion.which[j]]);
     if (y < g.ys || y >= g.ye) return;
     if (directLocal) {
       const int32_t xa = std::max(r.x0, g.xs), xb = std::min(r.x1, g.xe);

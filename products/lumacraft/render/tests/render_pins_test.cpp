@@ -522,4 +522,41 @@ TEST_F(LumacraftRenderPins, TallPicturesKeepTheirDefaultBytesOnAFewThreads) {
     }
 }
 
+// The local-contrast planes a final render leaves (a later preview of the same
+// area may keep them) and its result, on a picture of many blur row groups and
+// column blocks: one plane or both, radii apart, and a radius of nothing.
+TEST_F(LumacraftRenderPins, AFinalRenderKeepsItsPinnedLocalContrastPlanes) {
+  pins::Table table(kPins);
+  struct Case {
+    const char* name;
+    void (*apply)(int32_t w, int32_t h);
+  };
+  const Case cases[] = {
+      {"bc-pro", [](int32_t, int32_t) { lcsetup::Set(0, 4), lcsetup::Set(20, 100), lcsetup::Set(21, 300); }},
+      {"bc-pro both", [](int32_t, int32_t) {
+         lcsetup::Set(0, 4), lcsetup::Set(20, 70), lcsetup::Set(21, 200), lcsetup::Set(40, 50), lcsetup::Set(41, 500);
+       }},
+      {"bc-pro second unblurred", [](int32_t, int32_t) {
+         lcsetup::Set(0, 4), lcsetup::Set(20, 70), lcsetup::Set(21, 200), lcsetup::Set(40, 50), lcsetup::Set(41, 0);
+       }},
+      {"sh-pro", lcsetup::ShadowsProHeavy},
+      {"studio-pro", lcsetup::StudioProHeavy},
+  };
+  for (const bool sixteen : {false, true})
+    for (const auto& [w, h] : {std::pair{419, 331}, std::pair{23, 613}})
+      for (const Case& c : cases)
+        for (const int32_t threads : {1, 2, 5}) {
+          lcsetup::Start(w, h, sixteen, lcsetup::Settings()[0], threads);
+          c.apply(w, h);
+          lcsetup::RenderStep();
+          const std::string key = std::string("local planes ") + c.name + " " + std::to_string(w) +
+                                  (sixteen ? " 16 " : " 8 ") + std::to_string(threads);
+          EXPECT_EQ(gGlobals->result, 0) << key;
+          table.Check(key, pins::ArrayHash(kArrayFullResult));
+          // Arrays 2 and 3: the two sets' local-contrast planes (a set without it leaves its plane unwritten).
+          const int32_t* v = gContext.valueCache;
+          table.Check(key + " planes", (v[20] ? pins::ArrayHash(2) : 0) ^ (v[40] ? pins::ArrayHash(3) * 3 : 0));
+        }
+}
+
 }  // namespace
