@@ -101,6 +101,13 @@ int64_t LocalContrast(const Image& im) {
 
 const auto kNothing = [] {};
 
+// FNV-1a over a picture's samples.
+uint64_t PixelHash(const Image& im) {
+  uint64_t h = 1469598103934665603ull;
+  for (const uint16_t v : im.px) h = (h ^ v) * 1099511628211ull;
+  return h;
+}
+
 TEST(TonarchRender, EveryThreadCountGivesTheSameBytes) {
   for (const int32_t mode : {3, 11}) {
     const Image im = Synthetic(mode);
@@ -514,19 +521,42 @@ TEST(TonarchRender, BytesArePinnedForEachResultAndMixMethod) {
       default: Set(0, 2), Set(41, 20), Set(42, 50), Set(40, 30), Set(44, -10); break;
     }
   };
-  const auto hash = [](const Image& im) {
-    uint64_t h = 1469598103934665603ull;
-    for (const uint16_t v : im.px) h = (h ^ v) * 1099511628211ull;
-    return h;
-  };
   for (const int32_t mode : {3, 11}) {
     const Image im = Synthetic(mode, true, true, 333, 217);
     for (const Pin& pin : pins)
       for (const int32_t threads : {1, 3, 16}) {
-        const uint64_t got = hash(RenderWith(im, [&] { setup(pin.setup); }, threads));
+        const uint64_t got = PixelHash(RenderWith(im, [&] { setup(pin.setup); }, threads));
         EXPECT_EQ(got, mode > 9 ? pin.sixteen : pin.eight)
             << "mode " << mode << ", setup " << pin.setup << ", " << threads << " threads";
       }
+  }
+}
+
+// Final-render pins of a setup each: whole at 8 and 16 bits, then (outside
+// the dialog) in bands of 50 rows at 8 and 16 bits.
+struct RoutePin {
+  int32_t setup;
+  bool dialog;
+  uint64_t whole[2], banded[2];
+};
+
+// Each pin's setup on a 333 x 217 picture at 8 and 16 bits, on 1, 3 and 16
+// threads, whole and (outside the dialog, on more than one thread) in bands.
+template <size_t N, typename Setup>
+void ExpectRoutePins(const RoutePin (&pins)[N], const Setup& setup) {
+  for (const int32_t mode : {3, 11}) {
+    const Image im = Synthetic(mode, true, true, 333, 217);
+    const int32_t depth = mode > 9 ? 1 : 0;
+    for (const RoutePin& pin : pins) {
+      const auto with = [&] { setup(pin.setup); };
+      for (const int32_t threads : {1, 3, 16}) {
+        const uint64_t got = PixelHash(RenderWith(im, with, threads, pin.dialog));
+        EXPECT_EQ(got, pin.whole[depth]) << "mode " << mode << ", setup " << pin.setup << ", " << threads << " threads";
+        if (pin.dialog || threads == 1) continue;
+        const uint64_t banded = PixelHash(RenderBands(im, with, 50, threads));
+        EXPECT_EQ(banded, pin.banded[depth]) << "mode " << mode << ", setup " << pin.setup << ", bands on " << threads;
+      }
+    }
   }
 }
 
@@ -536,13 +566,7 @@ TEST(TonarchRender, BytesArePinnedForEachResultAndMixMethod) {
 // mixed luminance read from other rows and columns), at 8 and 16 bits on 1, 3
 // and 16 threads, whole and in bands of 50 rows.
 TEST(TonarchRender, BytesArePinnedForTheFinalStepsRoutes) {
-  // Whole at 8 and 16 bits, then (outside the dialog) in bands at 8 and 16 bits.
-  struct Pin {
-    int32_t setup;
-    bool dialog;
-    uint64_t whole[2], banded[2];
-  };
-  const Pin pins[] = {{0, false, {16485394422118351144ull, 6611445735584520140ull}, {16485394422118351144ull, 6611445735584520140ull}},
+  const RoutePin pins[] = {{0, false, {16485394422118351144ull, 6611445735584520140ull}, {16485394422118351144ull, 6611445735584520140ull}},
                       {1, false, {15538723440737257128ull, 7789445359358304718ull}, {15538723440737257128ull, 7789445359358304718ull}},
                       {2, false, {447130329642179193ull, 2733071369406419415ull}, {3713539132631125849ull, 11465972990063845604ull}},
                       {3, false, {1719724683382621460ull, 17920838384306512310ull}, {12772043951277200686ull, 13201226911764303343ull}},
@@ -563,25 +587,7 @@ TEST(TonarchRender, BytesArePinnedForTheFinalStepsRoutes) {
       default: Set(39, 5), Set(136, 1), Set(0, 2), Set(59, 20); break;
     }
   };
-  const auto hash = [](const Image& im) {
-    uint64_t h = 1469598103934665603ull;
-    for (const uint16_t v : im.px) h = (h ^ v) * 1099511628211ull;
-    return h;
-  };
-  for (const int32_t mode : {3, 11}) {
-    const Image im = Synthetic(mode, true, true, 333, 217);
-    const int32_t depth = mode > 9 ? 1 : 0;
-    for (const Pin& pin : pins) {
-      const auto with = [&] { setup(pin.setup); };
-      for (const int32_t threads : {1, 3, 16}) {
-        const uint64_t got = hash(RenderWith(im, with, threads, pin.dialog));
-        EXPECT_EQ(got, pin.whole[depth]) << "mode " << mode << ", setup " << pin.setup << ", " << threads << " threads";
-        if (pin.dialog || threads == 1) continue;
-        const uint64_t banded = hash(RenderBands(im, with, 50, threads));
-        EXPECT_EQ(banded, pin.banded[depth]) << "mode " << mode << ", setup " << pin.setup << ", bands on " << threads;
-      }
-    }
-  }
+  ExpectRoutePins(pins, setup);
 }
 
 // The bytes of final renders whose Local result has no Shadows: without the
@@ -590,16 +596,12 @@ TEST(TonarchRender, BytesArePinnedForTheFinalStepsRoutes) {
 // without a Local result; at 8 and 16 bits on 1, 3 and 16 threads, whole and
 // in bands of 50 rows.
 TEST(TonarchRender, BytesArePinnedForTheLocalResultsWithoutShadows) {
-  struct Pin {
-    int32_t setup;
-    uint64_t whole[2], banded[2];
-  };
-  const Pin pins[] = {{0, {14574754078354556523ull, 6372823668005053739ull}, {14574571974268681687ull, 3158351760846159433ull}},
-                      {1, {15114477518890204647ull, 18041439724323502840ull}, {9842395716214277085ull, 7890597180045068358ull}},
-                      {2, {6947961158716853739ull, 13494264763783450210ull}, {14799015107830689511ull, 15325652363260083322ull}},
-                      {3, {8234694969662706569ull, 644356840898238683ull}, {13204304592476788339ull, 14502017862195749300ull}},
-                      {4, {709377031871053749ull, 2596466095575286614ull}, {10503459047085698493ull, 10480399134143635101ull}},
-                      {5, {3945452896497708710ull, 5442410394459766060ull}, {13576476589259437020ull, 16736815975464502249ull}}};
+  const RoutePin pins[] = {{0, false, {14574754078354556523ull, 6372823668005053739ull}, {14574571974268681687ull, 3158351760846159433ull}},
+                      {1, false, {15114477518890204647ull, 18041439724323502840ull}, {9842395716214277085ull, 7890597180045068358ull}},
+                      {2, false, {6947961158716853739ull, 13494264763783450210ull}, {14799015107830689511ull, 15325652363260083322ull}},
+                      {3, false, {8234694969662706569ull, 644356840898238683ull}, {13204304592476788339ull, 14502017862195749300ull}},
+                      {4, false, {709377031871053749ull, 2596466095575286614ull}, {10503459047085698493ull, 10480399134143635101ull}},
+                      {5, false, {3945452896497708710ull, 5442410394459766060ull}, {13576476589259437020ull, 16736815975464502249ull}}};
   const auto setup = [](int32_t k) {
     switch (k) {
       case 0: Set(70, 0), Set(72, 60); break;
@@ -611,26 +613,7 @@ TEST(TonarchRender, BytesArePinnedForTheLocalResultsWithoutShadows) {
       default: Set(72, 0), Set(71, 70); break;
     }
   };
-  const auto hash = [](const Image& im) {
-    uint64_t h = 1469598103934665603ull;
-    for (const uint16_t v : im.px) h = (h ^ v) * 1099511628211ull;
-    return h;
-  };
-  for (const int32_t mode : {3, 11}) {
-    const Image im = Synthetic(mode, true, true, 333, 217);
-    const int32_t depth = mode > 9 ? 1 : 0;
-    for (const Pin& pin : pins) {
-      const auto with = [&] { setup(pin.setup); };
-      for (const int32_t threads : {1, 3, 16}) {
-        EXPECT_EQ(hash(RenderWith(im, with, threads)), pin.whole[depth])
-            << "mode " << mode << ", setup " << pin.setup << ", " << threads << " threads";
-        if (threads != 1) {
-          EXPECT_EQ(hash(RenderBands(im, with, 50, threads)), pin.banded[depth])
-              << "mode " << mode << ", setup " << pin.setup << ", bands on " << threads;
-        }
-      }
-    }
-  }
+  ExpectRoutePins(pins, setup);
 }
 
 // The bytes of the apply pass's settings: each saturation method, polarize,
