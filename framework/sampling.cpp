@@ -237,16 +237,20 @@ int32_t MakeControlThumbnail(int32_t control, int32_t slot) {
 
 // --- thread routines -------------------------------------------------------
 
-int32_t ResampleWorker(int32_t i) {
+// Rows dealt as the threads ask (deal 0), not by stride: a thread the system
+// serves less does fewer, and every pixel is its own sample.
+int32_t ResampleWorker(int32_t) {
   const int32_t target = gWorkerParams[0], source = gWorkerParams[1];
   const int32_t mode = gWorkerParams[2] ? 0 : 4;
   const FilterContext& k = gContext;
-  const int32_t n = std::max(gThreadCount, 1);
+  const int32_t n = std::max(gThreadCount, 1), rows = k.renderBottom - k.renderTop;
   const double sx = GetArrayDim(source, 0), sy = GetArrayDim(source, 1);
   const double pw = std::max(k.passWidth, 1), ph = std::max(k.passHeight, 1);
-  for (int32_t y = k.renderTop + i; y < k.renderBottom; y += n)
-    for (int32_t x = k.renderLeft; x < k.renderRight; ++x)
-      SetArrayValue(target, x - k.renderLeft, y - k.renderTop, 0, SampleArray(source, sx * x / pw, sy * y / ph, 0, mode));
+  int32_t end = 0;
+  for (int32_t first = TakeGuidedShare(0, rows, n, 2, &end); first < rows; first = TakeGuidedShare(0, rows, n, 2, &end))
+    for (int32_t y = k.renderTop + first; y < k.renderTop + end; ++y)
+      for (int32_t x = k.renderLeft; x < k.renderRight; ++x)
+        SetArrayValue(target, x - k.renderLeft, y - k.renderTop, 0, SampleArray(source, sx * x / pw, sy * y / ph, 0, mode));
   return 1;
 }
 

@@ -285,22 +285,6 @@ DealtRows TakeDealtRows(int32_t rows) {
   return {first, end};
 }
 
-// The frame's edge pattern (gWorkerParams: target, source, nearest) resampled
-// to the render's size, each pixel as the framework's resample gives it.
-int32_t EdgeResampleRows(int32_t) {
-  const int32_t target = gWorkerParams[0], source = gWorkerParams[1];
-  const int32_t mode = gWorkerParams[2] ? 0 : 4;
-  const FilterContext& k = gContext;
-  const double sx = GetArrayDim(source, 0), sy = GetArrayDim(source, 1);
-  const double pw = std::max(k.passWidth, 1), ph = std::max(k.passHeight, 1);
-  const int32_t rows = k.renderBottom - k.renderTop;
-  for (DealtRows r = TakeDealtRows(rows); r.first < rows; r = TakeDealtRows(rows))
-    for (int32_t y = k.renderTop + r.first, end = k.renderTop + std::min(r.end, rows); y < end; ++y)
-      for (int32_t x = k.renderLeft; x < k.renderRight; ++x)
-        SetArrayValue(target, x - k.renderLeft, y - k.renderTop, 0, SampleArray(source, sx * x / pw, sy * y / ph, 0, mode));
-  return 1;
-}
-
 int32_t FrameZoneRows(int32_t) {
   const FilterContext& c = gContext;
   const FrameZones& z = sFrameZones;
@@ -359,7 +343,7 @@ void BuildFrame(const FilterContext& c, int32_t z, int32_t multi) {
     }
     if (!AllocArray(27, w, h, 1, 1)) return;
     gWorkerParams[0] = 27, gWorkerParams[1] = 28, gWorkerParams[2] = Value(c, 284) ? 1 : 0;
-    RunThreaded(EdgeResampleRows, multi, 0);
+    RunThreaded(ResampleWorker, multi, 0);
   }
   const bool borderOnly = Value(c, 285) != 0;
   if (!AllocArray(29, w, h, borderOnly ? 1 : 2, 2)) return;
