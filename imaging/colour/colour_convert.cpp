@@ -83,7 +83,11 @@ const EncodedByteTable* EncodedByteTable::For(uint32_t mode)
 const ColourRowKernels* ColourKernelsForCpu()
 {
     constexpr uint32_t kSse41 = 5, kAvx2 = 9;
-    if (HasSimdFeature(kAvx2)) return HasMultiplyAdd() ? &ColourKernelsAVX2Fma() : &ColourKernelsAVX2();
+    if (HasSimdFeature(kAvx2)) {
+        const bool fma = HasMultiplyAdd();
+        if (HasWideByteVectors()) return &ColourKernelsWide(fma);
+        return fma ? &ColourKernelsAVX2Fma() : &ColourKernelsAVX2();
+    }
     if (HasSimdFeature(kSse41)) return &ColourKernelsSSE41();
     return nullptr;
 }

@@ -68,10 +68,14 @@ struct ColourRowKernels {
 constexpr uint64_t kStreamedOutputBytes = 32ull << 20;
 
 // The table for this processor from the feature word: AVX2 (with multiply-adds where
-// the processor has them), else SSE4.1, else none (the converters' own per-pixel code).
+// the processor has them, and the 512-bit HSL / HSV kernels where it has the wide
+// vectors), else SSE4.1, else none (the converters' own per-pixel code).
 const ColourRowKernels* ColourKernelsForCpu();
 const ColourRowKernels& ColourKernelsSSE41();
 const ColourRowKernels& ColourKernelsAVX2();
 const ColourRowKernels& ColourKernelsAVX2Fma();  // the AVX2 table, Lab to XYZ by multiply-adds
+// The AVX2 table (or the one with multiply-adds) with the float-reading HSL / HSV
+// kernels in 512-bit vectors.
+const ColourRowKernels& ColourKernelsWide(bool multiplyAdd);
 
 }  // namespace Rastergem::CRGColorConversion

@@ -1,7 +1,7 @@
 // The colour converters' vector kernels, written once over the vector width and
-// compiled per instruction set (convert_sse41.cpp, convert_avx2.cpp) without fused
-// multiply-adds. Each lane repeats the scalar converter's operations in its order;
-// the converter's cases become selects. Internal linkage only, so that the builds
+// compiled per instruction set (convert_sse41.cpp, convert_avx2.cpp,
+// convert_avx512.cpp) without fused multiply-adds. Each lane repeats the scalar
+// converter's operations in its order; the converter's cases become selects. Internal linkage only, so that the builds
 // never meet at link time.
 #pragma once
 
@@ -203,6 +203,8 @@ inline V Max0(V v)
 {
     if constexpr (std::is_same_v<V, Lanes<4>::V>) return _mm256_max_pd(v, V{});
     else if constexpr (std::is_same_v<V, Lanes<2>::V>) return _mm_max_pd(v, V{});
+    else if constexpr (std::is_same_v<V, Lanes<8>::V>) return _mm512_max_pd(v, V{});
+    else if constexpr (sizeof(V) == 64) return _mm512_max_ps(v, V{});
     else if constexpr (sizeof(V) == 32) return _mm256_max_ps(v, V{});
     else return _mm_max_ps(v, V{});
 }
@@ -213,6 +215,8 @@ inline V Min255(V v)
     const V top = V{} + ElemOf<V>(255);
     if constexpr (std::is_same_v<V, Lanes<4>::V>) return _mm256_min_pd(v, top);
     else if constexpr (std::is_same_v<V, Lanes<2>::V>) return _mm_min_pd(v, top);
+    else if constexpr (std::is_same_v<V, Lanes<8>::V>) return _mm512_min_pd(v, top);
+    else if constexpr (sizeof(V) == 64) return _mm512_min_ps(v, top);
     else if constexpr (sizeof(V) == 32) return _mm256_min_ps(v, top);
     else return _mm_min_ps(v, top);
 }
@@ -499,7 +503,8 @@ inline F WholeDistance(const F& c)
 {
     const F y = c + 0.05f;
     F n;
-    if constexpr (sizeof(F) == 32) n = _mm256_round_ps(y, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    if constexpr (sizeof(F) == 64) n = _mm512_roundscale_ps(y, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    else if constexpr (sizeof(F) == 32) n = _mm256_round_ps(y, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     else n = _mm_round_ps(y, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     return AbsOf(y - n);
 }
@@ -508,7 +513,8 @@ template <class F>
 inline IntsFor<F> BytesDecided(const F& r, const F& g, const F& b, const F& e)
 {
     F d;
-    if constexpr (sizeof(F) == 32) d = _mm256_min_ps(WholeDistance(r), _mm256_min_ps(WholeDistance(g), WholeDistance(b)));
+    if constexpr (sizeof(F) == 64) d = _mm512_min_ps(WholeDistance(r), _mm512_min_ps(WholeDistance(g), WholeDistance(b)));
+    else if constexpr (sizeof(F) == 32) d = _mm256_min_ps(WholeDistance(r), _mm256_min_ps(WholeDistance(g), WholeDistance(b)));
     else d = _mm_min_ps(WholeDistance(r), _mm_min_ps(WholeDistance(g), WholeDistance(b)));
     return d > e;
 }
@@ -556,7 +562,21 @@ inline void PackedFloatsW(const float* src, uint32_t x, typename FloatLanes<N>::
     using F = typename FloatLanes<N>::F;
     F f0, f1, f2;
     const float* p = src + size_t(x) * 3;
-    if constexpr (N == 4) {
+    if constexpr (N == 8) {
+        // Each channel's first samples from the first two loads, the rest from the third.
+        std::memcpy(&f0, p, sizeof f0);
+        std::memcpy(&f1, p + 16, sizeof f1);
+        std::memcpy(&f2, p + 32, sizeof f2);
+        a = __builtin_shufflevector(
+            __builtin_shufflevector(f0, f1, 0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 0, 0, 0, 0, 0), f2, 0, 1, 2, 3, 4,
+            5, 6, 7, 8, 9, 10, 17, 20, 23, 26, 29);
+        b = __builtin_shufflevector(
+            __builtin_shufflevector(f0, f1, 1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 0, 0, 0, 0, 0), f2, 0, 1, 2, 3, 4,
+            5, 6, 7, 8, 9, 10, 18, 21, 24, 27, 30);
+        c = __builtin_shufflevector(
+            __builtin_shufflevector(f0, f1, 2, 5, 8, 11, 14, 17, 20, 23, 26, 29, 0, 0, 0, 0, 0, 0), f2, 0, 1, 2, 3, 4,
+            5, 6, 7, 8, 9, 16, 19, 22, 25, 28, 31);
+    } else if constexpr (N == 4) {
         // Pixels 0-3 in the low halves and 4-7 in the high ones, so that the
         // shuffles stay within each half.
         auto halves = [](const float* lo) {
@@ -585,7 +605,11 @@ inline void PackedFloatsW(const float* src, uint32_t x, typename FloatLanes<N>::
 template <int N>
 inline typename Lanes<N>::V HalfWidened(const typename FloatLanes<N>::F& f, bool high)
 {
-    if constexpr (N == 4) return _mm256_cvtps_pd(high ? _mm256_extractf128_ps(f, 1) : _mm256_castps256_ps128(f));
+    if constexpr (N == 8) {
+        const __m512 v = std::bit_cast<__m512>(f);
+        return _mm512_cvtps_pd(high ? _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1))
+                                    : _mm512_castps512_ps256(v));
+    } else if constexpr (N == 4) return _mm256_cvtps_pd(high ? _mm256_extractf128_ps(f, 1) : _mm256_castps256_ps128(f));
     else return _mm_cvtps_pd(high ? _mm_movehl_ps(f, f) : __m128(f));
 }
 
@@ -599,7 +623,20 @@ inline void StoreBytesW(uint8_t* d, uint32_t oc, uint32_t x, bool room, const ty
 {
     if (oc == 3) {
         uint8_t* p = d + size_t(x) * 3;
-        if constexpr (N == 4) {
+        if constexpr (N == 8) {
+            const __m512i R = std::bit_cast<__m512i>(r), G = std::bit_cast<__m512i>(g), B = std::bit_cast<__m512i>(b);
+            // Per 128-bit lane k: R, G, B, B of pixels 4k .. 4k + 3; one byte permute
+            // puts the sixteen pixels in the first 48 bytes.
+            const __m512i bytes = _mm512_packus_epi16(_mm512_packs_epi32(R, G), _mm512_packs_epi32(B, B));
+            // Byte 3i + c takes lane i / 4's channel c, pixel i % 4.
+            const __m512i order = _mm512_set_epi8(
+                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 59, 55, 51, 58, 54, 50, 57, 53, 49, 56, 52, 48, 43, 39,
+                35, 42, 38, 34, 41, 37, 33, 40, 36, 32, 27, 23, 19, 26, 22, 18, 25, 21, 17, 24, 20, 16, 11, 7, 3, 10, 6,
+                2, 9, 5, 1, 8, 4, 0);
+            const __m512i out = _mm512_permutexvar_epi8(order, bytes);
+            if (room) _mm512_storeu_si512(p, out);
+            else _mm512_mask_storeu_epi8(p, (__mmask64(1) << 48) - 1, out);
+        } else if constexpr (N == 4) {
             const __m256i R = std::bit_cast<__m256i>(r), G = std::bit_cast<__m256i>(g), B = std::bit_cast<__m256i>(b);
             // Per half: R0-3 G0-3 B0-3 B0-3, then the half's four pixels in its first twelve bytes.
             const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(R, G), _mm256_packs_epi32(B, B));
@@ -638,7 +675,8 @@ inline void StoreBytesW(uint8_t* d, uint32_t oc, uint32_t x, bool room, const ty
 template <int N>
 inline bool AllLanes(const typename FloatLanes<N>::I& m)
 {
-    if constexpr (N == 4) return _mm256_movemask_ps(std::bit_cast<__m256>(m)) == 0xff;
+    if constexpr (N == 8) return _mm512_test_epi32_mask(std::bit_cast<__m512i>(m), std::bit_cast<__m512i>(m)) == 0xffff;
+    else if constexpr (N == 4) return _mm256_movemask_ps(std::bit_cast<__m256>(m)) == 0xff;
     else return _mm_movemask_ps(std::bit_cast<__m128>(m)) == 0xf;
 }
 
@@ -678,7 +716,11 @@ void FloatRowsToBytes(const float* src, uint32_t ic, uint32_t n, uint8_t* dst, u
                     const V h = HalfWidened<N>(a, half), s = HalfWidened<N>(b, half), t = HalfWidened<N>(c, half);
                     ModelBytes<N, kHsl>(h, s, t, rr[half], gg[half], bb[half]);
                 }
-                if constexpr (N == 4) {
+                if constexpr (N == 8) {
+                    R = __builtin_shufflevector(rr[0], rr[1], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+                    G = __builtin_shufflevector(gg[0], gg[1], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+                    B = __builtin_shufflevector(bb[0], bb[1], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+                } else if constexpr (N == 4) {
                     R = __builtin_shufflevector(rr[0], rr[1], 0, 1, 2, 3, 4, 5, 6, 7);
                     G = __builtin_shufflevector(gg[0], gg[1], 0, 1, 2, 3, 4, 5, 6, 7);
                     B = __builtin_shufflevector(bb[0], bb[1], 0, 1, 2, 3, 4, 5, 6, 7);
@@ -690,12 +732,15 @@ void FloatRowsToBytes(const float* src, uint32_t ic, uint32_t n, uint8_t* dst, u
             }
             StoreBytesW<N>(dst, oc, x, x + 3 * N <= n, R, G, B);
         }
-    for (; x < n; x += N) {
-        V a, b, c;
-        IN r, g, bl;
-        Gather3<N>(src, ic, x, n, a, b, c);
-        ModelBytes<N, kHsl>(a, b, c, r, g, bl);
-        StoreBytes<N>(dst, oc, x, n, r, g, bl);
+    // The last few through double lanes of at most four, whose loads and stores
+    // are written for those widths.
+    constexpr int NT = N < 4 ? N : 4;
+    for (; x < n; x += NT) {
+        typename Lanes<NT>::V a, b, c;
+        typename Lanes<NT>::I r, g, bl;
+        Gather3<NT>(src, ic, x, n, a, b, c);
+        ModelBytes<NT, kHsl>(a, b, c, r, g, bl);
+        StoreBytes<NT>(dst, oc, x, n, r, g, bl);
     }
 }
 

@@ -38,6 +38,7 @@ std::vector<Build> Builds()
     const uint32_t cpu = DetectSimd();
     if (cpu & kSse41Bit) b.push_back({"SSE4.1", &ColourKernelsSSE41()});
     if (cpu & kAvx2Bit) b.push_back({"AVX2", &ColourKernelsAVX2()});
+    if ((cpu & kAvx2Bit) && HasWideByteVectors()) b.push_back({"512-bit", &ColourKernelsWide(false)});
     return b;
 }
 

@@ -1,4 +1,4 @@
-// The colour conversions' vector kernels (SSE4.1, AVX2) give the per-pixel code's
+// The colour conversions' vector kernels (SSE4.1, AVX2, 512-bit) give the per-pixel code's
 // bytes: every byte triple into HSV and HSL, a sample of them into every other space, a dense sample of
 // float, double and 16-bit inputs (special values included) back to RGB, and the
 // row layouts (odd widths, extra channels, padded rows) with nothing written
@@ -31,6 +31,7 @@ constexpr uint32_t kSse41Bit = 1u << 5, kAvx2Bit = 1u << 9;
 struct Path {
     const char* name;
     uint32_t word;
+    bool wide = true;  // the 512-bit kernels where the processor has them
 };
 
 // The per-pixel code first, then each vector build this processor runs.
@@ -39,23 +40,47 @@ std::vector<Path> Paths()
     const uint32_t detected = DetectSimd();
     std::vector<Path> paths = {{"scalar", detected & ~(kSse41Bit | kAvx2Bit)}};
     if (detected & kSse41Bit) paths.push_back({"SSE4.1", detected & ~kAvx2Bit});
-    if (detected & kAvx2Bit) paths.push_back({"AVX2", detected});
+    if (detected & kAvx2Bit) {
+        const uint32_t saved = SimdFlags();
+        SetSimdFlags(detected);
+        const bool wide = Settings().wideVectors.exchange(true), any = HasWideByteVectors();
+        Settings().wideVectors = wide;
+        SetSimdFlags(saved);
+        paths.push_back({"AVX2", detected, false});
+        if (any) paths.push_back({"512-bit", detected});
+    }
     return paths;
 }
+
+void Use(const Path& path)
+{
+    SetSimdFlags(path.word);
+    Settings().wideVectors = path.wide;
+}
+
+// The feature word and the wide kernels' setting back as they were.
+class PathGuard {
+public:
+    ~PathGuard() { Settings().wideVectors = wide_; }
+
+private:
+    geotest::SimdWordGuard flags_;
+    bool wide_ = Settings().wideVectors.load();
+};
 
 // Runs one conversion into a buffer of `bytes` (pre-filled so that stray writes
 // show) on every path and expects the scalar path's bytes from each.
 void ExpectSameOnEveryPath(const std::string& what, size_t bytes, const std::function<bool(void*)>& convert)
 {
-    geotest::SimdWordGuard guard;
+    PathGuard guard;
     const std::vector<Path> paths = Paths();
     ASSERT_GE(paths.size(), 2u) << "no vector build runs on this processor";
     std::vector<uint8_t> want(bytes, 0xA5), got(bytes);
-    SetSimdFlags(paths[0].word);
+    Use(paths[0]);
     ASSERT_TRUE(convert(want.data())) << what;
     for (size_t i = 1; i < paths.size(); ++i) {
         std::fill(got.begin(), got.end(), 0xA5);
-        SetSimdFlags(paths[i].word);
+        Use(paths[i]);
         ASSERT_TRUE(convert(got.data())) << what << " " << paths[i].name;
         size_t first = 0;
         while (first < bytes && got[first] == want[first]) ++first;
@@ -92,7 +117,7 @@ void OnEveryPathAndThreadCount(const std::function<void(const char*, uint32_t, u
     geotest::ThreadsPerJob bands(4);
     for (const Path& path : Paths())
         for (uint32_t threads : {1u, 4u}) {
-            SetSimdFlags(path.word);
+            Use(path);
             body(path.name, threads, threads == 1 ? kRgNoWorkerPool : 0);
         }
 }
@@ -151,9 +176,9 @@ TEST(ConvertSimd, NarrowOutputsAndChainsFromBytes)
 // The Lab and Luv values every build shares (see known_lab_values.h), on each path.
 TEST(ConvertSimd, KnownLabAndLuvValuesOnEveryPath)
 {
-    geotest::SimdWordGuard guard;
+    PathGuard guard;
     for (const Path& path : Paths()) {
-        SetSimdFlags(path.word);
+        Use(path);
         SCOPED_TRACE(path.name);
         known_lab::ExpectKnownValues(_rg6_XYZToLab, _rg6_XYZToLuv, _rg6_RGBToLab, _rg6_RGBToLuv);
     }
@@ -309,7 +334,7 @@ TEST(ConvertSimd, FloatHsvAndHslPinnedOnEveryPathAndThreadCount)
     // Bytes to HSV / HSL floats and those floats back to bytes: an odd width and
     // padded rows (tails of every vector width), noise with grey and black runs.
     // The hashes are the per-pixel code's.
-    geotest::SimdWordGuard guard;
+    PathGuard guard;
     const uint32_t w = 1531, h = 67, s = w * 3 + 5;
     std::mt19937 rng(21);
     std::vector<uint8_t> rgb(size_t(s) * h);
@@ -335,7 +360,7 @@ TEST(ConvertSimd, LabPinnedOnEveryPathAndThreadCount)
     // Bytes, words and XYZ doubles (edges, specials and a signalling NaN among
     // them) to Lab under the default white and under one whose Y is not 1; padded
     // rows of an odd width. The hashes are the per-pixel code's.
-    geotest::SimdWordGuard guard;
+    PathGuard guard;
     const uint32_t w = 523, h = 37, s = w * 3 + 2;
     std::mt19937 rng(9);
     std::vector<uint8_t> rgb(size_t(s) * h);
@@ -402,7 +427,7 @@ TEST(ConvertSimd, LabAndLuvBackAndLuvForwardPinnedOnEveryPathAndThreadCount)
     // places where a case changes, specials and signalling NaNs), and bytes, words and
     // XYZ doubles to Luv under the default white and one whose Y is not 1; padded
     // rows of an odd width. The hashes are the per-pixel code's.
-    geotest::SimdWordGuard guard;
+    PathGuard guard;
     const uint32_t w = 523, h = 37, s = w * 3 + 2;
     const size_t count = (size_t(s) * h + 2) / 3;  // the padded rows' doubles too
     std::vector<double> lab = Pixels(DenseSample(4096, -5, 105, {0, 8, 100, 116 * 6.0 / 29.0 - 16}, 31),
@@ -463,7 +488,7 @@ TEST(ConvertSimd, LabToXyzDoublesPinnedOnEveryPathAndThreadCount)
     // range, tiny and subnormal ones, zeros of both signs, huge values, infinities,
     // NaN and signalling NaN, under the default white and one whose Y is not 1;
     // padded rows of an odd width. The hashes are the unchanged code's.
-    geotest::SimdWordGuard guard;
+    PathGuard guard;
     const uint32_t w = 523, h = 37, s = w * 3 + 2;
     const size_t count = (size_t(s) * h + 2) / 3;
     const std::initializer_list<double> tiny = {0, 1e-300, -1e-300, 0x1p-1000, -0x1p-970, 0x1p-960, 0x1p-1070};
@@ -520,7 +545,7 @@ TEST(ConvertSimd, RowLayouts)
                                   [&](void* o) { return _rg6_HSLToRGB(hue.data(), w, h, s3, o, s3, hsv); });
     }
     // The fourth channel and the row padding keep their bytes on a vector path.
-    geotest::SimdWordGuard guard;
+    PathGuard guard;
     const uint32_t w = 13, h = 2, s4 = w * 4 + 3;
     std::vector<double> xyz(size_t(w) * 3 * h, 0.5);
     std::vector<uint8_t> out(size_t(s4) * h, 0x5A);
@@ -537,14 +562,14 @@ TEST(ConvertSimd, EveryByteTripleThroughLabAndHslAndBackPinned)
     // Every byte triple to Lab doubles (default white) and those back to bytes, and
     // to HSL and HSV floats and those back: each path's bytes against hashes taken
     // before the kernels were last reworked. One hash runs on across the sixteen parts.
-    geotest::SimdWordGuard guard;
+    PathGuard guard;
     geotest::ThreadsPerJob bands(4);
     const uint32_t w = 4096, h = 256, s = w * 3;
     // [Lab, Lab back, HSL back, HSV back, nudged HSL back, nudged HSV back]
     const uint64_t want[6] = {0xb0d782ed1161d44a, 0x50b24f38390e4c83, 0x951cb3cc8683c383,
                               0x951cb3cc8683c383, 0x95af84178b19bb08, 0x2c2bb07de787eda3};
     for (const Path& path : Paths()) {
-        SetSimdFlags(path.word);
+        Use(path);
         uint64_t got[6];
         std::fill(std::begin(got), std::end(got), 1469598103934665603ull);
         std::vector<double> lab(size_t(s) * h);
@@ -578,7 +603,7 @@ TEST(ConvertSimd, EdgesAndSpecialsPinnedOnEveryPathAndThreadCount)
     // infinities, -0, subnormals and huge values) to bytes; bytes and words at
     // their ends (runs of 0, 255 and 65535) to Lab and Luv and back to 8 and 16
     // bits. Padded rows of an odd width; the hashes are the unchanged code's.
-    geotest::SimdWordGuard guard;
+    PathGuard guard;
     const uint32_t w = 389, h = 29, s = w * 3 + 4;
     const size_t count = size_t(s) * h / 3;
     const auto hue = DenseSample(100000, -30, 400, {0, 60, 120, 180, 240, 300, 360}, 31);
