@@ -11,7 +11,8 @@
 // "one SETTING BITS THREADS [WIDTH HEIGHT]" times one render and its processor time (for a profiler),
 // "worker THREADS" the worker alone on cached intermediates, with its processor time,
 // "helpers" the edge map and the median alone (for kf_compare.py),
-// "stages BITS THREADS..." the default render's steps before the worker, one at a time.
+// "stages BITS THREADS..." the default render's steps before the worker, one at a time,
+// "blurs THREADS..." the Adaptive pipeline's two 16-bit blurs of the grey copy alone.
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/keenforge/render/tests/KfRenderHarness.h"
 
@@ -26,6 +27,7 @@
 #include "framework/Blurs.h"
 #include "framework/Threads.h"
 #include "products/keenforge/shared/threads/KeenforgeThreads.h"
+#include "products/keenforge/render/KfSingleRadius.h"
 #include "products/tintvane/render/GreyCopy.h"
 
 // Under callgrind started with --instr-atstart=no the count covers the renders alone.
@@ -302,6 +304,32 @@ int main(int argc, char** argv) {
         std::printf("render %d-bit-%s %d %.1f\n", bits, kNames[s], threads, ms);
         std::printf("  processor time %.1f ms\n", gBestProcessorMs);
       }
+    return 0;
+  }
+  if (section == "blurs" && argc > 3) {
+    // blurs THREADS...: the Adaptive pipeline's two 16-bit blurs of the grey copy (radii 0.6 and 4.0),
+    // wall and processor time per step.
+    const Image im = MakeImage(6000, 4000, true);
+    for (int32_t i = 3; i < argc; ++i) {
+      const int32_t threads = std::max(1, std::atoi(argv[i])), multi = threads > 1 ? 1 : 0;
+      PrepareRender(im, kAdaptive, threads);
+      const RenderPoolScope pool(multi);
+      for (int32_t a : {5, 7, 8}) AllocArrayEx(a, im.w, im.h, 1, 2, 0);
+      GreyCopyThreads(5, -1, multi);
+      double wall[2] = {}, cpu[2] = {};
+      for (int32_t r = -1; r < rounds; ++r)
+        for (int32_t s = 0; s < 2; ++s) {
+          const double c0 = ProcessorMs(), t0 = Now();
+          if (s == 0) KfBlurArrayFrom(5, 7, 6, multi);
+          if (s == 1) KfBlurArrayFrom(5, 8, 40, multi);
+          if (r >= 0) wall[s] += Now() - t0, cpu[s] += ProcessorMs() - c0;
+        }
+      const char* names[] = {"radius 0.6", "radius 4.0"};
+      for (int32_t s = 0; s < 2; ++s)
+        std::printf("blur %-10s %d threads: wall %6.2f ms, processor %6.1f ms (mean of %d)\n", names[s], threads,
+                    wall[s] / rounds, cpu[s] / rounds, rounds);
+    }
+    SetCpuCountOverride(0);
     return 0;
   }
   if (section == "stages" && argc > 4) {

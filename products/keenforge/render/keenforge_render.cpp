@@ -144,6 +144,8 @@ struct ChromaJob {
 };
 ChromaJob gChroma;
 std::atomic<bool> gChromaStopped{false};
+// The protection tables' rows left to the chroma step's threads once its rows are taken.
+void ProtectTablesDealt();
 std::atomic<int32_t> gChromaNext{0};
 constexpr int32_t kChromaRun = 8;
 
@@ -202,6 +204,7 @@ int32_t ChromaRows(int32_t index) {
       });
     }
   }
+  ProtectTablesDealt();
   return 1;
 }
 
@@ -284,15 +287,18 @@ void CopyImageToArray3(int32_t threads) {
 // threads: every entry is its own conversion, so any split gives the same bytes.
 struct ProtectTableJob {
   uint8_t* tables[3] = {};
-  int32_t lightness[3] = {};
+  int32_t lightness[3] = {}, slots[3] = {}, colours[3] = {};
   int32_t count = 0, threads = 1;
+  // Rows dealt to the chroma step's threads: set before it starts.
+  bool withChroma = false;
+  std::atomic<int32_t> next{0};
 };
 ProtectTableJob gProtectTables;
 
-int32_t ProtectTableRows(int32_t index) {
+// Rows r .. end - 1 of the tables (256 a table).
+void ProtectTableRun(int32_t r, int32_t end) {
   const ProtectTableJob& j = gProtectTables;
-  const int32_t rows = 256 * j.count;
-  for (int32_t r = rows * index / j.threads, end = rows * (index + 1) / j.threads; r < end; ++r) {
+  for (; r < end; ++r) {
     const int32_t sat = r % 256, L = j.lightness[r / 256];
     uint8_t* row = j.tables[r / 256] + size_t(sat) * 256 * 3;
     for (int32_t hue = 0; hue < 256; ++hue) {
@@ -303,7 +309,55 @@ int32_t ProtectTableRows(int32_t index) {
       row[3 * hue + 2] = uint8_t(std::clamp(t.c, 0, 255));
     }
   }
+}
+
+int32_t ProtectTableRows(int32_t index) {
+  const ProtectTableJob& j = gProtectTables;
+  const int32_t rows = 256 * j.count;
+  ProtectTableRun(rows * index / j.threads, rows * (index + 1) / j.threads);
   return 1;
+}
+
+void ProtectTablesDealt() {
+  ProtectTableJob& j = gProtectTables;
+  if (!j.withChroma) return;
+  constexpr int32_t kRun = 16;
+  const int32_t rows = 256 * j.count;
+  for (int32_t r; !gChromaStopped.load(std::memory_order_relaxed) &&
+                  (r = j.next.fetch_add(kRun, std::memory_order_relaxed)) < rows;)
+    ProtectTableRun(r, std::min(r + kRun, rows));
+}
+
+// The tables to build into gProtectTables (their blocks allocated, on the 8-bit scale whatever the depth).
+void PrepareProtectTables(const bool (&rebuild)[3], const int32_t (&colourCtl)[3]) {
+  ProtectTableJob& tables = gProtectTables;
+  tables.count = 0, tables.withChroma = false;
+  tables.next.store(0);
+  const int32_t depth = GetDepthMode();
+  SetDepthMode(8);
+  for (int32_t i = 0; i < 3; ++i) {
+    if (!rebuild[i] || !AllocArray(9 + i, 256, 256, 3, 1)) continue;
+    const int32_t c = ColourOf(colourCtl[i]);
+    tables.tables[tables.count] = static_cast<uint8_t*>(GetArrayPointer(9 + i));
+    tables.slots[tables.count] = 9 + i, tables.colours[tables.count] = c;
+    tables.lightness[tables.count++] = RgbToHslComponentUncached(c & 255, (c >> 8) & 255, (c >> 16) & 255, 2);
+  }
+  SetDepthMode(depth);
+}
+
+// The tables' records once built whole; a half-built one is no cache.
+void RecordProtectTables(bool built) {
+  ProtectTableJob& tables = gProtectTables;
+  for (int32_t t = 0; t < tables.count; ++t) {
+    CacheRecord& r = gCache[tables.slots[t]];
+    if (!built) {
+      r.x0 = 0;
+      continue;
+    }
+    r.x0 = kTableBuilt, r.second = tables.colours[t];
+    ++gKeenforgeRebuildCount[tables.slots[t]];
+  }
+  tables.count = 0, tables.withChroma = false;
 }
 
 }  // namespace
@@ -521,7 +575,11 @@ int32_t KeenforgeRender(FilterContext*) {
       }
       // 12. The blurred doubled chroma.
       bool aborted = Stopped();
+      bool tablesBuilt = false;
       if (!aborted && r4 && Alloc(4, p, 2)) {
+        // The tables' rows go to the chroma step's threads as they finish its rows (no step of their own).
+        PrepareProtectTables(rt, colourCtl);
+        gProtectTables.withChroma = tablesBuilt = true;
         gChroma = ChromaJob{p.x0, p.y0, p.m, p.x1 - p.x0, p.y1 - p.y0, kind, sixteen, mid, pr.done, pr.total,
                             p.multi ? std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads) : 1};
         gChromaStopped.store(false);
@@ -529,7 +587,9 @@ int32_t KeenforgeRender(FilterContext*) {
         if (gChroma.threads < 2 || !RunOnRenderThreads(ChromaRows, gChroma.threads))
           for (int32_t t = 0; t < gChroma.threads; ++t) ChromaRows(t);
         aborted = gChromaStopped.load();
+        gProtectTables.withChroma = false;
         if (aborted) {
+          RecordProtectTables(false);
           FreeArray(4);  // half a chroma map is no cache
         } else {
           pr.done += h;
@@ -549,18 +609,13 @@ int32_t KeenforgeRender(FilterContext*) {
         // 13. The protection tables, on the 8-bit scale whatever the depth.
         SetDepthMode(8);
         ProtectTableJob& tables = gProtectTables;
-        tables.count = 0;
-        for (int32_t i = 0; i < 3; ++i) {
-          if (!rt[i] || !AllocArray(9 + i, 256, 256, 3, 1)) continue;
-          const int32_t c = ColourOf(colourCtl[i]);
-          tables.tables[tables.count] = static_cast<uint8_t*>(GetArrayPointer(9 + i));
-          tables.lightness[tables.count++] = RgbToHslComponentUncached(c & 255, (c >> 8) & 255, (c >> 16) & 255, 2);
-          gCache[9 + i].x0 = kTableBuilt, gCache[9 + i].second = c;
-          ++gKeenforgeRebuildCount[9 + i];
+        if (!tablesBuilt) {
+          PrepareProtectTables(rt, colourCtl);
+          tables.threads = std::max(threads, 1);
+          if (tables.count > 0 && (tables.threads < 2 || !RunOnRenderThreads(ProtectTableRows, tables.threads)))
+            for (int32_t t = 0; t < tables.threads; ++t) ProtectTableRows(t);
         }
-        tables.threads = std::max(threads, 1);
-        if (tables.count > 0 && (tables.threads < 2 || !RunOnRenderThreads(ProtectTableRows, tables.threads)))
-          for (int32_t t = 0; t < tables.threads; ++t) ProtectTableRows(t);
+        RecordProtectTables(true);
         // 14. The worker.
         const int32_t n = v[219] ? 1 : std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads);
         gThreadCount = n;

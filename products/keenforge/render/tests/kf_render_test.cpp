@@ -1165,29 +1165,31 @@ TEST_F(KeenforgeRenderTest, ChromaMapsKeepTheirPinnedBytes) {
 TEST_F(KeenforgeRenderTest, ProtectionTablesHoldEachConversion) {
   const Image im = Convert(Photo(), 11);
   const int32_t colours[3] = {0x3060c0, 0x20a040, 0xe0d0f0};
-  for (const int32_t n : {1, 7}) {
-    Begin();
-    Set(0, 150), Set(142, 60), Set(145, 40), Set(148, 30);
-    for (int32_t i = 0; i < 3; ++i) Set(141 + 3 * i, colours[i]);
-    gContext.dialogShown = 1;
-    AllocArray(12, 245, 2, 1, 4);
-    Render(im, n);
-    gContext.dialogShown = 0;
-    const int32_t depth = GetDepthMode();
-    SetDepthMode(8);
-    for (int32_t i = 0; i < 3; ++i) {
-      const auto* table = static_cast<const uint8_t*>(GetArrayPointer(9 + i));
-      ASSERT_NE(table, nullptr) << "table " << i;
-      const int32_t c = colours[i];
-      const int32_t L = RgbToHslComponentUncached(c & 255, (c >> 8) & 255, (c >> 16) & 255, 2);
-      int32_t wrong = 0;
-      for (int32_t sat = 0; sat < 256; ++sat)
-        for (int32_t hue = 0; hue < 256; ++hue)
-          for (int32_t plane = 0; plane < 3; ++plane)
-            wrong += table[(size_t(sat) * 256 + hue) * 3 + plane] !=
-                     std::clamp(HslToRgbComponentUncached(hue, sat, L, plane), 0, 255);
-      EXPECT_EQ(wrong, 0) << "table " << i << ", " << n << " threads";
+  // Without and with the colour-noise step (its chroma step runs before the tables).
+  for (const int32_t chroma : {0, 20})
+    for (const int32_t n : {1, 7}) {
+      Begin();
+      Set(0, 150), Set(142, 60), Set(145, 40), Set(148, 30), Set(81, chroma ? 60 : 0), Set(82, chroma);
+      for (int32_t i = 0; i < 3; ++i) Set(141 + 3 * i, colours[i]);
+      gContext.dialogShown = 1;
+      AllocArray(12, 245, 2, 1, 4);
+      Render(im, n);
+      gContext.dialogShown = 0;
+      const int32_t depth = GetDepthMode();
+      SetDepthMode(8);
+      for (int32_t i = 0; i < 3; ++i) {
+        const auto* table = static_cast<const uint8_t*>(GetArrayPointer(9 + i));
+        ASSERT_NE(table, nullptr) << "table " << i;
+        const int32_t c = colours[i];
+        const int32_t L = RgbToHslComponentUncached(c & 255, (c >> 8) & 255, (c >> 16) & 255, 2);
+        int32_t wrong = 0;
+        for (int32_t sat = 0; sat < 256; ++sat)
+          for (int32_t hue = 0; hue < 256; ++hue)
+            for (int32_t plane = 0; plane < 3; ++plane)
+              wrong += table[(size_t(sat) * 256 + hue) * 3 + plane] !=
+                       std::clamp(HslToRgbComponentUncached(hue, sat, L, plane), 0, 255);
+        EXPECT_EQ(wrong, 0) << "table " << i << ", " << n << " threads, chroma " << chroma;
+      }
+      SetDepthMode(depth);
     }
-    SetDepthMode(depth);
-  }
 }
