@@ -107,40 +107,41 @@ void ForShares(Team& team, int32_t deal, int32_t shares, Fn fn) {
   for (int32_t q = team.Take(deal, shares, 1); q < shares; q = team.Take(deal, shares, 1)) fn(q);
 }
 
-// A recursive blur on every thread: rows, a barrier, columns, a barrier; four
-// shares of lines per thread, taken as the threads ask (the deals are those of
-// the two steps).
+// One step of a recursive blur: on the render threads each thread asks deal
+// `deal` for row groups (or column blocks) with one scratch block of its own;
+// alone, the shares one by one in rising order.
+void BlurStep(Team& team, const IirBlurParamsRecord& p, int32_t deal, bool rows) {
+  if (!team.alone) {
+    if (!gAbortWorkers.load()) BlurIIRPass(p, team.t, rows, deal);
+    return;
+  }
+  ForShares(team, deal, p.threadCount, [&](int32_t q) { if (!gAbortWorkers.load()) BlurIIRLines(p, q, rows); });
+}
+
+// A recursive blur on every thread: rows, a barrier, columns, a barrier; the
+// column blocks sized for four shares per thread (the deals are those of the
+// two steps).
 void BlurAll(Team& team, int32_t slot, int32_t radius10, int32_t* step) {
-  const int32_t shares = 4 * team.n;
-  const IirBlurParamsRecord p{slot, radius10, 0, shares};
+  const IirBlurParamsRecord p{slot, radius10, 0, 4 * team.n};
   const bool run = radius10 > 0 && GetArrayPointer(slot);
   team.Label(*step, "blur rows");
-  if (run)
-    ForShares(team, 32 + *step, shares, [&](int32_t q) { if (!gAbortWorkers.load()) BlurIIRLines(p, q, true); });
+  if (run) BlurStep(team, p, 32 + *step, true);
   team.Barrier((*step)++);
   team.Label(*step, "blur columns");
-  if (run)
-    ForShares(team, 32 + *step, shares, [&](int32_t q) { if (!gAbortWorkers.load()) BlurIIRLines(p, q, false); });
+  if (run) BlurStep(team, p, 32 + *step, false);
   team.Barrier((*step)++);
 }
 
 // Two recursive blurs side by side (the diffusion copy and the glow mask): each
-// slot's lines in the same four shares per thread as alone, the two steps
-// between the same barriers.
+// slot's lines as alone, by deals of their own, the two steps between the same
+// barriers.
 void BlurTwo(Team& team, int32_t slotA, int32_t radiusA, int32_t slotB, int32_t radiusB, int32_t* step) {
-  const int32_t shares = 4 * team.n;
-  const IirBlurParamsRecord a{slotA, radiusA, 0, shares}, b{slotB, radiusB, 0, shares};
+  const IirBlurParamsRecord a{slotA, radiusA, 0, 4 * team.n}, b{slotB, radiusB, 0, 4 * team.n};
   const bool runA = radiusA > 0 && GetArrayPointer(slotA), runB = radiusB > 0 && GetArrayPointer(slotB);
   for (bool rows : {true, false}) {
     team.Label(*step, rows ? "blur rows (two)" : "blur columns (two)");
-    ForShares(team, 32 + *step, 2 * shares, [&](int32_t q) {
-      if (gAbortWorkers.load()) return;
-      if (q < shares) {
-        if (runA) BlurIIRLines(a, q, rows);
-      } else if (runB) {
-        BlurIIRLines(b, q - shares, rows);
-      }
-    });
+    if (runA) BlurStep(team, a, 32 + *step, rows);
+    if (runB) BlurStep(team, b, 48 + *step, rows);
     team.Barrier((*step)++);
   }
 }
