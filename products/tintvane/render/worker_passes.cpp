@@ -776,7 +776,9 @@ int32_t TintvaneEffectWorker(int32_t t) {
     // A replay from the last pass's keep reads none of the earlier stages'
     // tables (32769 entries a row in 16 bits): they are copied once the keep
     // is settled. The tone rows alone decide the keep's use from them.
-    shared = tvw::MakeSetup(k, 0, false);
+    Setup next = tvw::MakeSetup(k, 0, false);
+    tvw::KeepTableMemory(next, shared);
+    shared = std::move(next);
     if (!shared.paper && !shared.diffusion) tvw::EarlyTables(shared);
     tvw::PrepareEntries(shared);
     shared.hostMask = gHostMaskingActive != 0 && (shared.thumbs || (k.haveMask && k.dialogShown));
