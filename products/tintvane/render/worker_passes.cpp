@@ -535,6 +535,11 @@ void Passes(const Setup& s, Team& team) {
   const bool inputHsl = !s.sixteen && (remapColour || s.cond.selective || fades);
   // In 16 bits the input's HSL (in doubles) serves the false colour remap and the fades.
   const bool inputHsl16 = s.sixteen && remapColour && fades;
+  // The diffusion copy's block is there already (an earlier render's copy):
+  // thread 0 reshapes array 11 before the barrier that ends the pass before
+  // it, whose readers hold its old shape, and the copy needs no barrier of its
+  // own. Every thread decides the same, before any of them changes it.
+  const bool copyInRoom = s.diffusion && v[30] >= 1 && ArrayRoom(s.S(11)) >= int64_t(w) * rows * 3 * bytes;
 
   for (int32_t pi = 0; pi < count; ++pi) {
     const int32_t pass = passes[pi];
@@ -555,16 +560,19 @@ void Passes(const Setup& s, Team& team) {
       }
       BlurAll(team, s.S(11), (((v[23] + 10) * 2 + s.zoom) / (2 * s.zoom)) * 10, &step);
     } else if (pass == kDiffusion) {
+      if (copyInRoom && t == 0) AllocArrayInRoom(s.S(11), w, rows, 3, bytes);
       team.Barrier(step++);
       // A kept glow mask is neither made nor blurred.
       const bool glow = v[121] > 0 && !readGlow;
       const int32_t radius13 = ((2 * v[122] + s.zoom) / (2 * s.zoom)) * 10;
       if (v[30] >= 1) {
-        team.Label(step, "diffusion copy: memory (thread 0)");
-        // The copy writes every value: the paper's grey is not carried over,
-        // and the block of an earlier render's copy is taken again.
-        if (t == 0) AllocArrayInRoom(s.S(11), w, rows, 3, bytes);
-        team.Barrier(step++);
+        if (!copyInRoom) {
+          team.Label(step, "diffusion copy: memory (thread 0)");
+          // The copy writes every value: the paper's grey is not carried over,
+          // and the block of an earlier render's copy is taken again.
+          if (t == 0) AllocArrayInRoom(s.S(11), w, rows, 3, bytes);
+          team.Barrier(step++);
+        }
         team.Label(step, glow ? "diffusion copy and glow mask" : "diffusion copy");
         Plane a10, a11;
         a10.Bind(s.S(10)), a11.Bind(s.S(11));
