@@ -108,6 +108,9 @@ struct Setup {
 // earlyTables false: without the earlier stages' tables, for EarlyTables to add.
 Setup MakeSetup(const FilterContext& k, int32_t base, bool earlyTables = true);
 void EarlyTables(Setup& s);
+// `to` (with no tables yet) takes the table rows' blocks of `from`, emptied,
+// for EarlyTables to fill again without fresh memory.
+void KeepTableMemory(Setup& to, Setup& from);
 void PrepareEntries(Setup& s);
 // The divisors the stages take from the set-up (the scale's, the false colour
 // rows' sums, the selective entries'), from its present values.

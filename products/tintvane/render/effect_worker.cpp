@@ -37,9 +37,11 @@ void CopyRow(const tvw::ArrayReader& a, int32_t row, std::vector<int32_t>& t) {
   for (int32_t i = 0; i < n; ++i) t[i] = p[int64_t(std::min(i + a.border, last)) * a.planes];
 }
 
-std::vector<int32_t> TableOf(int32_t slot, int32_t row, int32_t entries) {
-  std::vector<int32_t> t;
-  if (!GetArrayPointer(slot)) return t;
+// Row `row` of a table slot into t (emptied where the slot has no memory); t
+// keeps its block between renders.
+void TableInto(int32_t slot, int32_t row, int32_t entries, std::vector<int32_t>& t) {
+  t.clear();
+  if (!GetArrayPointer(slot)) return;
   t.resize(entries);
   const tvw::ArrayReader a(slot);
   if (a.data && a.planes > 0 && a.xs > 0 && a.ys > 0) {
@@ -48,6 +50,11 @@ std::vector<int32_t> TableOf(int32_t slot, int32_t row, int32_t entries) {
     else if (a.bytes == 4) CopyRow<int32_t>(a, row, t);
     else std::fill(t.begin(), t.end(), 0);
   }
+}
+
+std::vector<int32_t> TableOf(int32_t slot, int32_t row, int32_t entries) {
+  std::vector<int32_t> t;
+  TableInto(slot, row, entries, t);
   return t;
 }
 
@@ -75,19 +82,23 @@ namespace tvw {
 void EarlyTables(Setup& s) {
   const int32_t* v = s.v;
   const int32_t n = s.sc.M + 1;
-  s.a26 = v[77] && v[263] ? TableOf(s.S(26), 0, n) : std::vector<int32_t>();
-  s.a20 = s.cond.ndGrad ? TableOf(s.S(20), 0, n) : std::vector<int32_t>();
-  s.a23 = v[30] > 0 && (v[243] || v[244]) ? TableOf(s.S(23), 0, n) : std::vector<int32_t>();
-  // Only the rows the stages read: a 16-bit row is 32769 entries, copied
-  // while the other threads wait.
-  for (int32_t r = 0; r < 7; ++r)
-    s.a73[r] = s.general && s.cond.toneStage[r] ? TableOf(s.S(73), r, n) : std::vector<int32_t>();
+  // Into the set-up's rows in place: a 16-bit row (32769 entries) in a fresh
+  // block is fresh pages, while the other threads wait.
+  auto table = [&](bool read, int32_t slot, int32_t row, std::vector<int32_t>& t) {
+    if (read) TableInto(slot, row, n, t);
+    else t.clear();
+  };
+  table(v[77] && v[263], s.S(26), 0, s.a26);
+  table(s.cond.ndGrad, s.S(20), 0, s.a20);
+  table(v[30] > 0 && (v[243] || v[244]), s.S(23), 0, s.a23);
+  // Only the rows the stages read.
+  for (int32_t r = 0; r < 7; ++r) table(s.general && s.cond.toneStage[r], s.S(73), r, s.a73[r]);
   const int32_t a21 = s.S(21);
   const bool entries = s.cond.selective && GetArrayPointer(a21);
   for (int32_t r = 0; r < 9; ++r) {
     // The selective stage reads row r where entry r has brightness or contrast.
     const bool read = entries && (GetArrayValue(a21, r, 0, 0) != 0 || GetArrayValue(a21, r, 1, 0) != 0);
-    s.a9[r] = read ? TableOf(s.S(9), r, n) : std::vector<int32_t>();
+    table(read, s.S(9), r, s.a9[r]);
   }
   s.firstToneOnly = s.general && s.cond.toneStage[0] && v[38] == 0 && !s.a73[0].empty();
   for (int32_t r = 1; r < 7; ++r) s.firstToneOnly = s.firstToneOnly && !s.cond.toneStage[r];
@@ -103,6 +114,15 @@ void EarlyTables(Setup& s) {
     }
   }
   s.earlyTables = true;
+}
+
+void KeepTableMemory(Setup& to, Setup& from) {
+  auto take = [](std::vector<int32_t>& a, std::vector<int32_t>& b) { a.swap(b), a.clear(); };
+  take(to.a26, from.a26), take(to.a20, from.a20), take(to.a23, from.a23);
+  for (int32_t r = 0; r < 7; ++r) take(to.a73[r], from.a73[r]);
+  for (int32_t r = 0; r < 9; ++r) take(to.a9[r], from.a9[r]);
+  to.tone8.swap(from.tone8), to.tone16.swap(from.tone16);
+  to.tone8.clear(), to.tone16.clear();
 }
 
 Setup MakeSetup(const FilterContext& k, int32_t base, bool earlyTables) {

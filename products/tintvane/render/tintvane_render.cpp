@@ -162,11 +162,11 @@ void SetGrey(bool sixteen, int32_t x, int32_t y, int32_t v) {
 
 // A 64-bit hash of a slot's bytes: tells a kept slot written since. The bytes
 // are hashed in blocks of a fixed size (on the render threads when there are
-// many: a preview's fields are checked at every re-render, so every thread
-// takes a share), then the block hashes in order: the same value on any
-// thread count.
+// many: a full-size render's fields; a preview's few MB take one thread less
+// time than a threaded step's start and end), then the block hashes in order:
+// the same value on any thread count.
 constexpr int64_t kHashBlock = int64_t(1) << 18;
-constexpr int64_t kThreadedHashBytes = int64_t(1) << 20;
+constexpr int64_t kThreadedHashBytes = int64_t(1) << 23;
 
 uint64_t HashBytes(const uint8_t* p, int64_t bytes, uint64_t seed) {
   // Four words a step in four chains of their own: the multiplications overlap.

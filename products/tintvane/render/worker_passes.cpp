@@ -107,40 +107,41 @@ void ForShares(Team& team, int32_t deal, int32_t shares, Fn fn) {
   for (int32_t q = team.Take(deal, shares, 1); q < shares; q = team.Take(deal, shares, 1)) fn(q);
 }
 
-// A recursive blur on every thread: rows, a barrier, columns, a barrier; four
-// shares of lines per thread, taken as the threads ask (the deals are those of
-// the two steps).
+// One step of a recursive blur: on the render threads each thread asks deal
+// `deal` for row groups (or column blocks) with one scratch block of its own;
+// alone, the shares one by one in rising order.
+void BlurStep(Team& team, const IirBlurParamsRecord& p, int32_t deal, bool rows) {
+  if (!team.alone) {
+    if (!gAbortWorkers.load()) BlurIIRPass(p, team.t, rows, deal);
+    return;
+  }
+  ForShares(team, deal, p.threadCount, [&](int32_t q) { if (!gAbortWorkers.load()) BlurIIRLines(p, q, rows); });
+}
+
+// A recursive blur on every thread: rows, a barrier, columns, a barrier; the
+// column blocks sized for four shares per thread (the deals are those of the
+// two steps).
 void BlurAll(Team& team, int32_t slot, int32_t radius10, int32_t* step) {
-  const int32_t shares = 4 * team.n;
-  const IirBlurParamsRecord p{slot, radius10, 0, shares};
+  const IirBlurParamsRecord p{slot, radius10, 0, 4 * team.n};
   const bool run = radius10 > 0 && GetArrayPointer(slot);
   team.Label(*step, "blur rows");
-  if (run)
-    ForShares(team, 32 + *step, shares, [&](int32_t q) { if (!gAbortWorkers.load()) BlurIIRLines(p, q, true); });
+  if (run) BlurStep(team, p, 32 + *step, true);
   team.Barrier((*step)++);
   team.Label(*step, "blur columns");
-  if (run)
-    ForShares(team, 32 + *step, shares, [&](int32_t q) { if (!gAbortWorkers.load()) BlurIIRLines(p, q, false); });
+  if (run) BlurStep(team, p, 32 + *step, false);
   team.Barrier((*step)++);
 }
 
 // Two recursive blurs side by side (the diffusion copy and the glow mask): each
-// slot's lines in the same four shares per thread as alone, the two steps
-// between the same barriers.
+// slot's lines as alone, by deals of their own, the two steps between the same
+// barriers.
 void BlurTwo(Team& team, int32_t slotA, int32_t radiusA, int32_t slotB, int32_t radiusB, int32_t* step) {
-  const int32_t shares = 4 * team.n;
-  const IirBlurParamsRecord a{slotA, radiusA, 0, shares}, b{slotB, radiusB, 0, shares};
+  const IirBlurParamsRecord a{slotA, radiusA, 0, 4 * team.n}, b{slotB, radiusB, 0, 4 * team.n};
   const bool runA = radiusA > 0 && GetArrayPointer(slotA), runB = radiusB > 0 && GetArrayPointer(slotB);
   for (bool rows : {true, false}) {
     team.Label(*step, rows ? "blur rows (two)" : "blur columns (two)");
-    ForShares(team, 32 + *step, 2 * shares, [&](int32_t q) {
-      if (gAbortWorkers.load()) return;
-      if (q < shares) {
-        if (runA) BlurIIRLines(a, q, rows);
-      } else if (runB) {
-        BlurIIRLines(b, q - shares, rows);
-      }
-    });
+    if (runA) BlurStep(team, a, 32 + *step, rows);
+    if (runB) BlurStep(team, b, 48 + *step, rows);
     team.Barrier((*step)++);
   }
 }
@@ -534,6 +535,11 @@ void Passes(const Setup& s, Team& team) {
   const bool inputHsl = !s.sixteen && (remapColour || s.cond.selective || fades);
   // In 16 bits the input's HSL (in doubles) serves the false colour remap and the fades.
   const bool inputHsl16 = s.sixteen && remapColour && fades;
+  // The diffusion copy's block is there already (an earlier render's copy):
+  // thread 0 reshapes array 11 before the barrier that ends the pass before
+  // it, whose readers hold its old shape, and the copy needs no barrier of its
+  // own. Every thread decides the same, before any of them changes it.
+  const bool copyInRoom = s.diffusion && v[30] >= 1 && ArrayRoom(s.S(11)) >= int64_t(w) * rows * 3 * bytes;
 
   for (int32_t pi = 0; pi < count; ++pi) {
     const int32_t pass = passes[pi];
@@ -554,16 +560,19 @@ void Passes(const Setup& s, Team& team) {
       }
       BlurAll(team, s.S(11), (((v[23] + 10) * 2 + s.zoom) / (2 * s.zoom)) * 10, &step);
     } else if (pass == kDiffusion) {
+      if (copyInRoom && t == 0) AllocArrayInRoom(s.S(11), w, rows, 3, bytes);
       team.Barrier(step++);
       // A kept glow mask is neither made nor blurred.
       const bool glow = v[121] > 0 && !readGlow;
       const int32_t radius13 = ((2 * v[122] + s.zoom) / (2 * s.zoom)) * 10;
       if (v[30] >= 1) {
-        team.Label(step, "diffusion copy: memory (thread 0)");
-        // The copy writes every value: the paper's grey is not carried over,
-        // and the block of an earlier render's copy is taken again.
-        if (t == 0) AllocArrayInRoom(s.S(11), w, rows, 3, bytes);
-        team.Barrier(step++);
+        if (!copyInRoom) {
+          team.Label(step, "diffusion copy: memory (thread 0)");
+          // The copy writes every value: the paper's grey is not carried over,
+          // and the block of an earlier render's copy is taken again.
+          if (t == 0) AllocArrayInRoom(s.S(11), w, rows, 3, bytes);
+          team.Barrier(step++);
+        }
         team.Label(step, glow ? "diffusion copy and glow mask" : "diffusion copy");
         Plane a10, a11;
         a10.Bind(s.S(10)), a11.Bind(s.S(11));
@@ -775,7 +784,9 @@ int32_t TintvaneEffectWorker(int32_t t) {
     // A replay from the last pass's keep reads none of the earlier stages'
     // tables (32769 entries a row in 16 bits): they are copied once the keep
     // is settled. The tone rows alone decide the keep's use from them.
-    shared = tvw::MakeSetup(k, 0, false);
+    Setup next = tvw::MakeSetup(k, 0, false);
+    tvw::KeepTableMemory(next, shared);
+    shared = std::move(next);
     if (!shared.paper && !shared.diffusion) tvw::EarlyTables(shared);
     tvw::PrepareEntries(shared);
     shared.hostMask = gHostMaskingActive != 0 && (shared.thumbs || (k.haveMask && k.dialogShown));
