@@ -200,6 +200,29 @@ TEST_F(LumacraftRenderPins, EveryMaskTailKeepsItsPinnedBytes) {
       }
 }
 
+// The light mask's tails with local contrast in both sets: the main pass and
+// the local-contrast pass read the mask after its stretch, shift and anti-halo.
+TEST_F(LumacraftRenderPins, MaskTailsWithLocalContrastKeepTheirPinnedBytes) {
+  pins::Table table(kPins);
+  const int32_t w = 127, h = 83;
+  const MaskCase tails[] = {
+      {"contrast stretch", 5, 0, 1, 0, 0, 300},  {"bw shift", 5, 2, 0, 40, 0, 250},
+      {"mask3 stretch shift halo", 1, 3, 1, 60, 30, 400}, {"mask4 halo", 5, 4, 0, 0, 50, 100},
+      {"mask4 stretch shift halo", 5, 4, 1, 20, 40, 600}, {"mask4 halo unblurred", 1, 4, 1, 0, 70, 0}};
+  for (const bool sixteen : {false, true})
+    for (const MaskCase& t : tails)
+      for (const int32_t threads : {1, 4}) {
+        lcsetup::Start(w, h, sixteen, lcsetup::Settings()[0], threads);
+        SetMask(t);
+        lcsetup::Set(24, 150), lcsetup::Set(20, 50), lcsetup::Set(40, 30), lcsetup::Set(41, 200);
+        lcsetup::RenderStep();
+        const std::string key = std::string("local tail ") + t.name + (sixteen ? " 16 " : " 8 ") + std::to_string(threads);
+        EXPECT_EQ(gGlobals->result, 0) << key;
+        table.Check(key, pins::ArrayHash(kArrayFullResult));
+        table.Check(key + " mask", pins::ArrayHash(kLcMaskArray));
+      }
+}
+
 // A spot table long enough that the run passes more barriers than there are
 // deals of shares: the later passes fall back to rows by stride and still give
 // one thread's bytes.
