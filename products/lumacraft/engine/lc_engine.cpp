@@ -465,6 +465,18 @@ void SpotRows(const Spot& sp, const Scale& sc, bool firstSpot, int32_t brightnes
   const bool invertB = (brightness < 0 && sp.I > 0) || (brightness > 0 && sp.I < 0);
   const bool useB = sp.q > 0 && reflection.Usable();
   const int64_t absI = std::abs(int64_t(sp.I));
+  // A spot's value v at (x, y) taken into the map's value there.
+  auto store = [&](int32_t x, int32_t y, int64_t v) {
+    if (!firstSpot) {
+      int64_t p = map.Get(x - x0, y - y0);
+      v = Clamp(v, 0, int32_t(top));
+      if (v > W) v = fold - v;
+      if (p > W) p = fold - p;
+      v = DivW(p * v, sc);
+      if (v > W) v = fold - v;
+    }
+    map.Set(x - x0, y - y0, Clamp(v, 0, int32_t(top)));
+  };
   auto pixel = [&](int32_t x, int32_t y, double Y) {
     const double dd = SpotDistance2(sp, x - sp.cx, Y, ovalDiv);
     const int64_t d = int64_t(dd >= 1 ? std::sqrt(dd) : 0) * s;
@@ -479,36 +491,24 @@ void SpotRows(const Spot& sp, const Scale& sc, bool firstSpot, int32_t brightnes
     v = Clamp(v, 0, sc.W);
     v = W - ((W - v) * absI) / 255;
     if (sp.I < 0) v += 256 * s;
-    if (!firstSpot) {
-      int64_t p = map.Get(x - x0, y - y0);
-      v = Clamp(v, 0, int32_t(top));
-      if (v > W) v = fold - v;
-      if (p > W) p = fold - p;
-      v = DivW(p * v, sc);
-      if (v > W) v = fold - v;
-    }
-    map.Set(x - x0, y - y0, Clamp(v, 0, int32_t(top)));
+    store(x, y, v);
   };
-  // Past its edge (d >= W) a spot of no negative intensity comes to W before
-  // the map's value is taken in: the first spot stores W, a later one leaves a
-  // map value of 0 .. top as it is. Without hardness, a blend with the
-  // reflection between those shows it only for a reflection of 0 .. W.
-  const bool whiteOutside = sp.I >= 0 && (sp.h > 0 || sp.q == 0 || sp.q > 100 || !useB);
-  const bool whiteIfB = sp.I >= 0 && !whiteOutside;
+  // Past its edge (d >= W) the spot's value comes to W before its intensity
+  // (hardness or not, with a reflection of 0 .. W), so to `beyond` after it.
+  const bool reflected = sp.h == 0 && sp.q > 0 && sp.q <= 100 && useB;
+  const int64_t beyond = sp.I < 0 ? W + 256 * s : W;
   auto outside = [&](int32_t x, int32_t y, double Y) {
-    if (whiteIfB) {
+    if (reflected) {
       int64_t b = reflection.Get(x - x0, y - y0);
       if (invertB) b = W - b;
       if (b < 0 || b > W) return pixel(x, y, Y);
     }
-    if (firstSpot) return map.Set(x - x0, y - y0, W);
-    const int32_t p = map.Get(x - x0, y - y0);
-    if (p < 0 || p > top) pixel(x, y, Y);
+    store(x, y, beyond);
   };
   for (int32_t y = sp.by0 + r.first; y <= sp.by1; y += r.step) {
     const double Y = y - sp.cy;
     int64_t xa = sp.bx0, xb = sp.bx1;
-    if (!(whiteOutside || whiteIfB) || !SpotColumns(sp, Y, ovalDiv, &xa, &xb)) xa = sp.bx0, xb = sp.bx1;
+    if (!SpotColumns(sp, Y, ovalDiv, &xa, &xb)) xa = sp.bx0, xb = sp.bx1;
     const int32_t from = int32_t(std::clamp<int64_t>(xa, sp.bx0, int64_t(sp.bx1) + 1));
     const int32_t to = int32_t(std::clamp<int64_t>(xb, int64_t(from) - 1, sp.bx1));
     for (int32_t x = sp.bx0; x < from; ++x) outside(x, y, Y);
