@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace lc {
 
 namespace {
@@ -458,8 +462,12 @@ bool SpotColumns(const Spot& sp, double Y, int32_t ovalDiv, int64_t* xa, int64_t
 }
 }  // namespace
 
-void SpotRows(const Spot& sp, const Scale& sc, bool firstSpot, int32_t brightness, const Plane& map,
-              const Plane& reflection, int32_t x0, int32_t y0, Rows r) {
+void SpotRows(const Spot& spot, const Scale& scale, bool firstSpot, int32_t brightness, const Plane& mapPlane,
+              const Plane& reflectionPlane, int32_t x0, int32_t y0, Rows r) {
+  // Local copies: a store to the map may alias the fields behind a reference.
+  const Spot sp = spot;
+  const Scale sc = scale;
+  const Plane map = mapPlane, reflection = reflectionPlane;
   const int64_t W = sc.W, s = sc.s, top = 511 * s, fold = 767 * s;
   const int32_t ovalDiv = 101 - sp.o;
   const bool invertB = (brightness < 0 && sp.I > 0) || (brightness > 0 && sp.I < 0);
@@ -477,9 +485,8 @@ void SpotRows(const Spot& sp, const Scale& sc, bool firstSpot, int32_t brightnes
     }
     map.Set(x - x0, y - y0, Clamp(v, 0, int32_t(top)));
   };
-  auto pixel = [&](int32_t x, int32_t y, double Y) {
-    const double dd = SpotDistance2(sp, x - sp.cx, Y, ovalDiv);
-    const int64_t d = int64_t(dd >= 1 ? std::sqrt(dd) : 0) * s;
+  // The spot's value at (x, y) from its distance there.
+  auto distant = [&](int32_t x, int32_t y, int64_t d) {
     int64_t v = d;
     if (sp.h > 0) v = Clamp(W - ((W - d) * (sp.h + 255)) / 255, 0, sc.W);
     if (sp.q > 0) {
@@ -492,6 +499,10 @@ void SpotRows(const Spot& sp, const Scale& sc, bool firstSpot, int32_t brightnes
     v = W - ((W - v) * absI) / 255;
     if (sp.I < 0) v += 256 * s;
     store(x, y, v);
+  };
+  auto pixel = [&](int32_t x, int32_t y, double Y) {
+    const double dd = SpotDistance2(sp, x - sp.cx, Y, ovalDiv);
+    distant(x, y, int64_t(dd >= 1 ? std::sqrt(dd) : 0) * s);
   };
   // Past its edge (d >= W) the spot's value comes to W before its intensity
   // (hardness or not, with a reflection of 0 .. W), so to `beyond` after it.
@@ -512,8 +523,30 @@ void SpotRows(const Spot& sp, const Scale& sc, bool firstSpot, int32_t brightnes
     const int32_t from = int32_t(std::clamp<int64_t>(xa, sp.bx0, int64_t(sp.bx1) + 1));
     const int32_t to = int32_t(std::clamp<int64_t>(xb, int64_t(from) - 1, sp.bx1));
     for (int32_t x = sp.bx0; x < from; ++x) outside(x, y, Y);
-    for (int32_t x = from; x <= to; ++x) pixel(x, y, Y);
-    for (int32_t x = std::max(to + 1, from); x <= sp.bx1; ++x) outside(x, y, Y);
+    int32_t x = from;
+#ifdef __SSE2__
+    // Two distances at a time, with the same steps as SpotDistance2: inside
+    // the box the truncated square is below 2^31 (|X|, |Y| <= r), and its root
+    // is 0 at 0 as the scalar step gives.
+    if (sp.k > 0) {
+      const __m128d sinp = _mm_set1_pd(sp.sinp), cosp = _mm_set1_pd(sp.cosp), k = _mm_set1_pd(sp.k);
+      const __m128d ysin = _mm_set1_pd(Y * sp.sinp), ycos = _mm_set1_pd(Y * sp.cosp);
+      const __m128d hundred = _mm_set1_pd(100), oval = _mm_set1_pd(double(ovalDiv));
+      for (; x + 1 <= to; x += 2) {
+        const __m128d X = _mm_set_pd(double(x + 1 - sp.cx), double(x - sp.cx));
+        const __m128d u = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(X, sinp), ycos), k);
+        const __m128d w = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(X, cosp), ysin), k);
+        const __m128d q = _mm_add_pd(_mm_div_pd(_mm_mul_pd(_mm_mul_pd(w, w), hundred), oval), _mm_mul_pd(u, u));
+        const __m128d dd = _mm_cvtepi32_pd(_mm_cvttpd_epi32(q));
+        alignas(16) int32_t d[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(d), _mm_cvttpd_epi32(_mm_sqrt_pd(dd)));
+        distant(x, y, int64_t(d[0]) * s);
+        distant(x + 1, y, int64_t(d[1]) * s);
+      }
+    }
+#endif
+    for (; x <= to; ++x) pixel(x, y, Y);
+    for (x = std::max(to + 1, from); x <= sp.bx1; ++x) outside(x, y, Y);
   }
 }
 
