@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace lc {
 
 namespace {
@@ -426,41 +430,123 @@ Spot PrepareSpot(const int32_t* row, int32_t z, int64_t fullMin, bool studioPro,
   return sp;
 }
 
-void SpotRows(const Spot& sp, const Scale& sc, bool firstSpot, int32_t brightness, const Plane& map,
-              const Plane& reflection, int32_t x0, int32_t y0, Rows r) {
+namespace {
+// A pixel's squared distance from the spot's centre (X, Y), truncated, on a
+// scale where the spot's edge is at 255 * 255.
+inline double SpotDistance2(const Spot& sp, double X, double Y, int32_t ovalDiv) {
+  const double u = (X * sp.sinp + Y * sp.cosp) * sp.k, w = (X * sp.cosp - Y * sp.sinp) * sp.k;
+  return std::trunc(w * w * 100 / ovalDiv + u * u);
+}
+
+// The columns [*xa, *xb] of row Y (from the centre) past which the spot's
+// distance is at least its edge's. The distance is a convex quadratic in X:
+// it grows on either side of its vertex, which lies inside the columns, so
+// two columns just outside at the edge or beyond show it for all. False when
+// that cannot be shown (every column is then worked out).
+bool SpotColumns(const Spot& sp, double Y, int32_t ovalDiv, int64_t* xa, int64_t* xb) {
+  if (!(sp.k > 0)) return false;
+  const double k2 = sp.k * sp.k, a1 = k2 * 100 / ovalDiv, s = sp.sinp, c = sp.cosp;
+  const double A = a1 * c * c + k2 * s * s, B = 2 * Y * s * c * (k2 - a1), C = (a1 * s * s + k2 * c * c) * Y * Y;
+  if (!(A > 0)) return false;
+  // Some room beyond the edge, 255 * 255.
+  const double edge = 65025.0 + 256.0, vertex = -B / (2 * A), disc = B * B - 4 * A * (C - edge);
+  const double half = disc > 0 ? std::sqrt(disc) / (2 * A) : 0.0;
+  const double lo = vertex - half, hi = vertex + half;
+  if (!(lo > -4e9 && hi < 4e9)) return false;
+  const int64_t a = int64_t(std::floor(lo)) - 2, b = int64_t(std::ceil(hi)) + 2;
+  if (SpotDistance2(sp, double(a - 1), Y, ovalDiv) < 65025.0 + 64 ||
+      SpotDistance2(sp, double(b + 1), Y, ovalDiv) < 65025.0 + 64)
+    return false;
+  *xa = a + sp.cx, *xb = b + sp.cx;
+  return true;
+}
+}  // namespace
+
+void SpotRows(const Spot& spot, const Scale& scale, bool firstSpot, int32_t brightness, const Plane& mapPlane,
+              const Plane& reflectionPlane, int32_t x0, int32_t y0, Rows r) {
+  // Local copies: a store to the map may alias the fields behind a reference.
+  const Spot sp = spot;
+  const Scale sc = scale;
+  const Plane map = mapPlane, reflection = reflectionPlane;
   const int64_t W = sc.W, s = sc.s, top = 511 * s, fold = 767 * s;
   const int32_t ovalDiv = 101 - sp.o;
   const bool invertB = (brightness < 0 && sp.I > 0) || (brightness > 0 && sp.I < 0);
   const bool useB = sp.q > 0 && reflection.Usable();
   const int64_t absI = std::abs(int64_t(sp.I));
+  // A spot's value v at (x, y) taken into the map's value there.
+  auto store = [&](int32_t x, int32_t y, int64_t v) {
+    if (!firstSpot) {
+      int64_t p = map.Get(x - x0, y - y0);
+      v = Clamp(v, 0, int32_t(top));
+      if (v > W) v = fold - v;
+      if (p > W) p = fold - p;
+      v = DivW(p * v, sc);
+      if (v > W) v = fold - v;
+    }
+    map.Set(x - x0, y - y0, Clamp(v, 0, int32_t(top)));
+  };
+  // The spot's value at (x, y) from its distance there.
+  auto distant = [&](int32_t x, int32_t y, int64_t d) {
+    int64_t v = d;
+    if (sp.h > 0) v = Clamp(W - ((W - d) * (sp.h + 255)) / 255, 0, sc.W);
+    if (sp.q > 0) {
+      int64_t b = useB ? reflection.Get(x - x0, y - y0) : 0;
+      if (invertB) b = W - b;
+      v = ((W - DivW((W - b) * (W - v), sc)) * sp.q + (100 - sp.q) * v) / 100;
+      if (sp.q > 100 && d >= W) v = W;
+    }
+    v = Clamp(v, 0, sc.W);
+    v = W - ((W - v) * absI) / 255;
+    if (sp.I < 0) v += 256 * s;
+    store(x, y, v);
+  };
+  auto pixel = [&](int32_t x, int32_t y, double Y) {
+    const double dd = SpotDistance2(sp, x - sp.cx, Y, ovalDiv);
+    distant(x, y, int64_t(dd >= 1 ? std::sqrt(dd) : 0) * s);
+  };
+  // Past its edge (d >= W) the spot's value comes to W before its intensity
+  // (hardness or not, with a reflection of 0 .. W), so to `beyond` after it.
+  const bool reflected = sp.h == 0 && sp.q > 0 && sp.q <= 100 && useB;
+  const int64_t beyond = sp.I < 0 ? W + 256 * s : W;
+  auto outside = [&](int32_t x, int32_t y, double Y) {
+    if (reflected) {
+      int64_t b = reflection.Get(x - x0, y - y0);
+      if (invertB) b = W - b;
+      if (b < 0 || b > W) return pixel(x, y, Y);
+    }
+    store(x, y, beyond);
+  };
   for (int32_t y = sp.by0 + r.first; y <= sp.by1; y += r.step) {
     const double Y = y - sp.cy;
-    for (int32_t x = sp.bx0; x <= sp.bx1; ++x) {
-      const double X = x - sp.cx;
-      const double u = (X * sp.sinp + Y * sp.cosp) * sp.k, w = (X * sp.cosp - Y * sp.sinp) * sp.k;
-      const double dd = std::trunc(w * w * 100 / ovalDiv + u * u);
-      const int64_t d = int64_t(dd >= 1 ? std::sqrt(dd) : 0) * s;
-      int64_t v = d;
-      if (sp.h > 0) v = Clamp(W - ((W - d) * (sp.h + 255)) / 255, 0, sc.W);
-      if (sp.q > 0) {
-        int64_t b = useB ? reflection.Get(x - x0, y - y0) : 0;
-        if (invertB) b = W - b;
-        v = ((W - DivW((W - b) * (W - v), sc)) * sp.q + (100 - sp.q) * v) / 100;
-        if (sp.q > 100 && d >= W) v = W;
+    int64_t xa = sp.bx0, xb = sp.bx1;
+    if (!SpotColumns(sp, Y, ovalDiv, &xa, &xb)) xa = sp.bx0, xb = sp.bx1;
+    const int32_t from = int32_t(std::clamp<int64_t>(xa, sp.bx0, int64_t(sp.bx1) + 1));
+    const int32_t to = int32_t(std::clamp<int64_t>(xb, int64_t(from) - 1, sp.bx1));
+    for (int32_t x = sp.bx0; x < from; ++x) outside(x, y, Y);
+    int32_t x = from;
+#ifdef __SSE2__
+    // Two distances at a time, with the same steps as SpotDistance2: inside
+    // the box the truncated square is below 2^31 (|X|, |Y| <= r), and its root
+    // is 0 at 0 as the scalar step gives.
+    if (sp.k > 0) {
+      const __m128d sinp = _mm_set1_pd(sp.sinp), cosp = _mm_set1_pd(sp.cosp), k = _mm_set1_pd(sp.k);
+      const __m128d ysin = _mm_set1_pd(Y * sp.sinp), ycos = _mm_set1_pd(Y * sp.cosp);
+      const __m128d hundred = _mm_set1_pd(100), oval = _mm_set1_pd(double(ovalDiv));
+      for (; x + 1 <= to; x += 2) {
+        const __m128d X = _mm_set_pd(double(x + 1 - sp.cx), double(x - sp.cx));
+        const __m128d u = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(X, sinp), ycos), k);
+        const __m128d w = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(X, cosp), ysin), k);
+        const __m128d q = _mm_add_pd(_mm_div_pd(_mm_mul_pd(_mm_mul_pd(w, w), hundred), oval), _mm_mul_pd(u, u));
+        const __m128d dd = _mm_cvtepi32_pd(_mm_cvttpd_epi32(q));
+        alignas(16) int32_t d[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(d), _mm_cvttpd_epi32(_mm_sqrt_pd(dd)));
+        distant(x, y, int64_t(d[0]) * s);
+        distant(x + 1, y, int64_t(d[1]) * s);
       }
-      v = Clamp(v, 0, sc.W);
-      v = W - ((W - v) * absI) / 255;
-      if (sp.I < 0) v += 256 * s;
-      if (!firstSpot) {
-        int64_t p = map.Get(x - x0, y - y0);
-        v = Clamp(v, 0, int32_t(top));
-        if (v > W) v = fold - v;
-        if (p > W) p = fold - p;
-        v = DivW(p * v, sc);
-        if (v > W) v = fold - v;
-      }
-      map.Set(x - x0, y - y0, Clamp(v, 0, int32_t(top)));
     }
+#endif
+    for (; x <= to; ++x) pixel(x, y, Y);
+    for (x = std::max(to + 1, from); x <= sp.bx1; ++x) outside(x, y, Y);
   }
 }
 

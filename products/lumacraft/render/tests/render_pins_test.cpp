@@ -200,6 +200,29 @@ TEST_F(LumacraftRenderPins, EveryMaskTailKeepsItsPinnedBytes) {
       }
 }
 
+// The light mask's tails with local contrast in both sets: the main pass and
+// the local-contrast pass read the mask after its stretch, shift and anti-halo.
+TEST_F(LumacraftRenderPins, MaskTailsWithLocalContrastKeepTheirPinnedBytes) {
+  pins::Table table(kPins);
+  const int32_t w = 127, h = 83;
+  const MaskCase tails[] = {
+      {"contrast stretch", 5, 0, 1, 0, 0, 300},  {"bw shift", 5, 2, 0, 40, 0, 250},
+      {"mask3 stretch shift halo", 1, 3, 1, 60, 30, 400}, {"mask4 halo", 5, 4, 0, 0, 50, 100},
+      {"mask4 stretch shift halo", 5, 4, 1, 20, 40, 600}, {"mask4 halo unblurred", 1, 4, 1, 0, 70, 0}};
+  for (const bool sixteen : {false, true})
+    for (const MaskCase& t : tails)
+      for (const int32_t threads : {1, 4}) {
+        lcsetup::Start(w, h, sixteen, lcsetup::Settings()[0], threads);
+        SetMask(t);
+        lcsetup::Set(24, 150), lcsetup::Set(20, 50), lcsetup::Set(40, 30), lcsetup::Set(41, 200);
+        lcsetup::RenderStep();
+        const std::string key = std::string("local tail ") + t.name + (sixteen ? " 16 " : " 8 ") + std::to_string(threads);
+        EXPECT_EQ(gGlobals->result, 0) << key;
+        table.Check(key, pins::ArrayHash(kArrayFullResult));
+        table.Check(key + " mask", pins::ArrayHash(kLcMaskArray));
+      }
+}
+
 // A spot table long enough that the run passes more barriers than there are
 // deals of shares: the later passes fall back to rows by stride and still give
 // one thread's bytes.
@@ -379,6 +402,39 @@ TEST_F(LumacraftRenderPins, RarerStageOrdersKeepTheirPinnedBytes) {
         table.Check(key, pins::ArrayHash(kArrayFullResult));
         table.Check(key + " masks", pins::ArrayHash(kLcMaskArray) ^ (pins::ArrayHash(1) * 3));
       }
+}
+
+// Spot shapes the shared settings leave out: no hardness beside a reflection
+// (read from the light mask) or a negative one, full ovality, no intensity, a
+// spot too small for a radius, spots over the picture's edges, and a first
+// row that draws nothing; with and without the light mask. The result and the
+// map pinned, on 1 and 3 threads.
+TEST_F(LumacraftRenderPins, SpotShapesKeepTheirPinnedBytes) {
+  pins::Table table(kPins);
+  const int32_t w = 160, h = 110;
+  const std::vector<std::vector<int32_t>> tables[] = {
+      {{40, 30, 3000, 0, 0, 255, 0, -60},
+       {100, 60, 4000, 100, 50, 200, 35, 30},
+       {150, 100, 2500, 50, 0, 255, 90, 60},
+       {80, 55, 6000, 20, 200, -150, -30, 0},
+       {20, 90, 2000, 70, 0, 0, 10, -100},
+       {60, 20, 3, 0, 0, 255, 0, 0}},
+      {{10, 10, -5, 0, 0, 0, 0, 0}, {80, 55, 3500, 30, 0, 255, 45, 20}, {70, 50, 3000, 0, 100, 180, -60, -40}},
+  };
+  for (const bool sixteen : {false, true})
+    for (const int32_t mode : {2, 6})
+      for (size_t k = 0; k < std::size(tables); ++k)
+        for (const int32_t threads : {1, 3}) {
+          lcsetup::Start(w, h, sixteen, lcsetup::Settings()[0], threads);
+          lcsetup::Set(0, mode), lcsetup::Set(24, 180), lcsetup::Set(44, -70), lcsetup::Set(1, 200);
+          lcsetup::Spots(tables[k]);
+          lcsetup::RenderStep();
+          const std::string key = "spot shapes " + std::to_string(mode) + " " + std::to_string(k) +
+                                  (sixteen ? " 16 " : " 8 ") + std::to_string(threads);
+          EXPECT_EQ(gGlobals->result, 0) << key;
+          table.Check(key, pins::ArrayHash(kArrayFullResult));
+          table.Check(key + " map", pins::ArrayHash(kLcMaskArray));
+        }
 }
 
 // Thread counts the table above leaves out (2, and 12 beside the processors of
