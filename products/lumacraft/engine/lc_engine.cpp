@@ -232,63 +232,9 @@ bool ThresholdRows(const LightMaskParams& p, const Scale& sc, const RgbSource& s
   return true;
 }
 
-// The Contrast mask (method 0) from three-channel source memory: the loop of
-// LightMaskRowsOf with the range's factor decided once and the channels at a
-// fixed stride, so that it runs in vectors (integer steps: the same bytes).
-template <typename S, typename M>
-[[gnu::always_inline]] inline void ContrastRowsBody(const LightMaskParams& p, const Scale& sc, const RgbSource& src,
-                                                    const Plane& m, Rows r) {
-  const int32_t k = p.range2 < 100 ? 100 - p.range2 : 0;
-  constexpr int32_t top = sizeof(M) == 1 ? 255 : 65535;
-  const int32_t most = std::min(sc.W, top);
-  const int64_t rowBytes = src.rowBytes, stride = m.stride;
-  const int32_t width = m.width, height = m.height;
-  const uint8_t* const data = static_cast<const uint8_t*>(src.data);
-  M* const out = static_cast<M*>(m.data);
-  for (int32_t y = r.first; y < height; y += r.step) {
-    const S* __restrict s = reinterpret_cast<const S*>(data + y * rowBytes);
-    M* __restrict d = out + int64_t(y) * stride;
-    if (k != 0) {
-      for (int32_t x = 0; x < width; ++x) {
-        const int32_t Y = Luma(s[3 * x], s[3 * x + 1], s[3 * x + 2]);
-        d[x] = M(std::clamp(Y + (k * Y) / 100, 0, most));
-      }
-    } else {
-      for (int32_t x = 0; x < width; ++x) d[x] = M(std::clamp(Luma(s[3 * x], s[3 * x + 1], s[3 * x + 2]), 0, most));
-    }
-  }
-}
-
-template <typename S, typename M>
-void ContrastRowsOf(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r) {
-  ContrastRowsBody<S, M>(p, sc, src, m, r);
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-template <typename S, typename M>
-__attribute__((target("avx2"))) void ContrastRowsAvx2(const LightMaskParams& p, const Scale& sc, const RgbSource& src,
-                                                      const Plane& m, Rows r) {
-  ContrastRowsBody<S, M>(p, sc, src, m, r);
-}
-#endif
-
-template <typename S, typename M>
-void ContrastRows(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r) {
-#if defined(__x86_64__) || defined(__i386__)
-  if (CpuHasAvx2()) return ContrastRowsAvx2<S, M>(p, sc, src, m, r);
-#endif
-  ContrastRowsOf<S, M>(p, sc, src, m, r);
-}
-
 template <int32_t Method>
 bool LightMaskRowsDirect(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r) {
   if (!src.data || src.planes < 3) return false;
-  if constexpr (Method == 0) {
-    if (src.planes == 3 && sc.W >= 0) {
-      if (src.sixteen && m.bytes == 2) return ContrastRows<uint16_t, uint16_t>(p, sc, src, m, r), true;
-      if (!src.sixteen && m.bytes == 1) return ContrastRows<uint8_t, uint8_t>(p, sc, src, m, r), true;
-    }
-  }
   if constexpr (Method == 3) {
     if (src.sixteen && m.bytes == 2 && ThresholdRows<uint16_t, uint16_t>(p, sc, src, m, r)) return true;
     if (!src.sixteen && m.bytes == 1 && ThresholdRows<uint8_t, uint8_t>(p, sc, src, m, r)) return true;
