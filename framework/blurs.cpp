@@ -325,6 +325,52 @@ constexpr int32_t kIirRowLanes = 48;
 // (within the heap's small blocks: a large one is mapped and unmapped on every share).
 constexpr int64_t kIirBlockBytes = 128, kIirBlockLimit = 384 << 10;
 
+#ifdef VM_IIR_SIDE_BY_SIDE
+// A square of 16-byte rows turned over in registers (row i becomes column i):
+// 16 x 16 bytes or 8 x 8 words. Each round of interleaves rotates the bits of
+// a value's (row, column) index by one; as many rounds as the index has row bits.
+template <typename T>
+[[gnu::always_inline]] inline void IirTransposeSquare(__m128i* v) {
+  constexpr int n = 16 / int(sizeof(T)), rounds = sizeof(T) == 1 ? 4 : 3;
+  for (int k = 0; k < rounds; ++k) {
+    __m128i t[16];
+    for (int i = 0; i < n / 2; ++i) {
+      if constexpr (sizeof(T) == 1) {
+        t[2 * i] = _mm_unpacklo_epi8(v[i], v[i + n / 2]);
+        t[2 * i + 1] = _mm_unpackhi_epi8(v[i], v[i + n / 2]);
+      } else {
+        t[2 * i] = _mm_unpacklo_epi16(v[i], v[i + n / 2]);
+        t[2 * i + 1] = _mm_unpackhi_epi16(v[i], v[i + n / 2]);
+      }
+    }
+    for (int i = 0; i < n; ++i) v[i] = t[i];
+  }
+}
+
+// One-plane rows into the side-by-side buffer a square at a time (the
+// value-by-value copy is most of a row group's time beside its recursion);
+// the rows and positions left over go one value at a time.
+template <typename T>
+void IirRowsToLanes(T* const* rows, int32_t count, int32_t xs, T* buffer, int32_t width) {
+  constexpr int32_t n = 16 / int32_t(sizeof(T));
+  int32_t g0 = 0;
+  for (; g0 + n <= count; g0 += n) {
+    int32_t x = 0;
+    for (; x + n <= xs; x += n) {
+      __m128i v[n];
+      for (int32_t i = 0; i < n; ++i) v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[g0 + i] + x));
+      IirTransposeSquare<T>(v);
+      for (int32_t i = 0; i < n; ++i)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + size_t(x + i) * width + g0), v[i]);
+    }
+    for (; x < xs; ++x)
+      for (int32_t i = 0; i < n; ++i) buffer[size_t(x) * width + g0 + i] = rows[g0 + i][x];
+  }
+  for (int32_t x = 0; x < xs && g0 < count; ++x)
+    for (int32_t g = g0; g < count; ++g) buffer[size_t(x) * width + g] = rows[g][x];
+}
+#endif
+
 // The group's rows copied out of (or back into) the image: value (x, plane) of
 // row g at buffer[x * width + g * planes + plane]. A pixel of kBytes moves as
 // one of kMove bytes; the bytes past it land where a later move writes (the
@@ -354,6 +400,9 @@ void IirRowCopyOf(T* const* rows, int32_t count, int32_t xs, int32_t planes, T* 
 
 template <typename T, bool kOut>
 void IirRowCopy(T* const* rows, int32_t count, int32_t xs, int32_t planes, T* buffer, int32_t width) {
+#ifdef VM_IIR_SIDE_BY_SIDE
+  if (!kOut && planes == 1) return IirRowsToLanes(rows, count, xs, buffer, width);
+#endif
   switch (planes * int32_t(sizeof(T))) {
     case 1: return IirRowCopyOf<T, 1, kOut>(rows, count, xs, planes, buffer, width);
     case 2: return IirRowCopyOf<T, 2, kOut>(rows, count, xs, planes, buffer, width);
@@ -426,7 +475,7 @@ struct IirRowWork {
   // streamed past the cache (the column pass reads it from memory anyway, and
   // whole lines need no read of what they held); the lanes past the block's
   // values are scratch there.
-  std::vector<T> piece;
+  std::vector<T> piece, square;
   // The rows come from `rows` (count rows of rowValues each) when given.
   void RunToTiles(int64_t l0, int32_t count, const IirColumnTiles& t, T* tiles, const T* rows) {
     const int32_t width = PaddedLanes(count * planes);
@@ -439,9 +488,44 @@ struct IirRowWork {
     // 16-byte aligned within the vector's storage.
     T* const whole = stream ? piece.data() + ((16 - (reinterpret_cast<uintptr_t>(piece.data()) & 15)) & 15) / sizeof(T)
                             : nullptr;
+#ifdef VM_IIR_SIDE_BY_SIDE
+    // One plane: a square of rows of the group at a time (squares of lanes
+    // turned over), the squares' tile rows made in `square` first.
+    constexpr int32_t kSq = 16 / int32_t(sizeof(T));
+    const int32_t squares = planes == 1 ? count / kSq : 0, squared = squares * kSq;
+    if (squares > 0) square.resize(size_t(kSq) * size_t(t.row));
+#else
+    const int32_t squared = 0;
+#endif
     for (int32_t b = 0; b < t.blocks; ++b) {
       const int32_t x0 = b * t.width, n = std::min(t.width, xs - x0);
-      for (int32_t g = 0; g < count; ++g) {
+#ifdef VM_IIR_SIDE_BY_SIDE
+      for (int32_t q = 0; q < squares; ++q) {
+        const int32_t g0 = q * kSq;
+        // Tile rows are whole squares (16 bytes); a square reads lanes of the buffer's positions only.
+        int32_t x = 0;
+        for (; x < n && x + kSq <= t.row && x0 + x + kSq <= xs; x += kSq) {
+          __m128i v[kSq];
+          for (int32_t i = 0; i < kSq; ++i)
+            v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer.data() + size_t(x0 + x + i) * width + g0));
+          IirTransposeSquare<T>(v);
+          for (int32_t i = 0; i < kSq; ++i)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(square.data() + size_t(i) * t.row + x), v[i]);
+        }
+        for (; x < n; ++x)
+          for (int32_t i = 0; i < kSq; ++i) square[size_t(i) * t.row + x] = buffer[size_t(x0 + x) * width + g0 + i];
+        for (int32_t i = 0; i < kSq; ++i) {
+          T* const tile = tiles + t.At(b, int32_t(l0) + g0 + i);
+          const T* const from = square.data() + size_t(i) * t.row;
+          if (stream)
+            for (int32_t v = 0; v < t.row; v += 16 / int32_t(sizeof(T)))
+              _mm_stream_si128(reinterpret_cast<__m128i*>(tile + v), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + v)));
+          else
+            std::memcpy(tile, from, size_t(n) * sizeof(T));
+        }
+      }
+#endif
+      for (int32_t g = squared; g < count; ++g) {
         T* const tile = tiles + t.At(b, int32_t(l0) + g);
         T* const to = stream ? whole : tile;
         const T* from = buffer.data() + size_t(x0) * width + size_t(g) * planes;

@@ -64,7 +64,7 @@ void Blur(Run& r, int32_t slot, int32_t radius10, LumacraftBlurRange* range = nu
 constexpr int32_t kMaskBlurLanes16 = 24, kMaskBlurLanes8 = 48;
 
 // Each thread's scratch of the fused pass below (its row groups and its mask
-// rows) for 8-bit masks, kept between renders as the tiles are: made afresh, a
+// rows), kept between renders as the tiles are: made afresh, a
 // render on 8 threads took over a thousand fresh pages of the system, each
 // zeroed while every thread faulted in its own at the pass's start. Sized by
 // thread 0 with the run's decisions (PreparePlanes); renders run one at a time.
@@ -111,20 +111,20 @@ int32_t MaskAndBlurRows(Run& r, const lc::LightMaskParams& p, const lc::Plane& m
     return 0;
   const int32_t lanes = m.bytes == 2 ? kMaskBlurLanes16 : kMaskBlurLanes8;
   std::unique_ptr<IirRowGroups> own, ownHalf;
-  // 8-bit masks alone: the 16-bit renders on one thread measured slower with
-  // kept scratch, and no faster on 8 threads with either.
-  const bool eight = m.bytes == 1;
-  FusedScratch* const kept = eight && size_t(r.t) < gFused.size() ? &gFused[size_t(r.t)] : nullptr;
+  // 16-bit masks on several threads only: their renders on one thread
+  // measured slower with kept scratch, on 8 threads faster (with the halves).
+  const bool keep = m.bytes == 1 || r.n > 1;
+  FusedScratch* const kept = keep && size_t(r.t) < gFused.size() ? &gFused[size_t(r.t)] : nullptr;
   if (!kept) own = std::make_unique<IirRowGroups>(blur, lanes);
   IirRowGroups& groups = kept ? GroupsOf(kept->whole, blur, lanes) : *own;
   const int32_t per = groups.Rows(), count = groups.Groups();
   if (per <= 0) return 0;
   *inTiles = tileData && groups.Fits(tiles);
-  // Groups from this step's deal as the threads ask, or by stride. Dealt, an
-  // 8-bit mask's last groups go as halves (a row's bytes never depend on its
-  // group): the threads then reach the barrier closer together.
+  // Groups from this step's deal as the threads ask, or by stride. Dealt, the
+  // last groups go as halves (a row's bytes never depend on its group): the
+  // threads then reach the barrier closer together.
   const int32_t deal = dealt ? r.step : -1;
-  const int32_t halves = eight && deal >= 0 && per % 2 == 0 ? std::min(r.n, count / 2) : 0;
+  const int32_t halves = deal >= 0 && per % 2 == 0 ? std::min(r.n, count / 2) : 0;
   if (halves > 0 && !kept) ownHalf = std::make_unique<IirRowGroups>(blur, lanes / 2);
   IirRowGroups* const half = halves <= 0 ? nullptr : kept ? &GroupsOf(kept->half, blur, lanes / 2) : ownHalf.get();
   const bool split = half && half->Rows() * 2 == per && (!*inTiles || half->Fits(tiles));

@@ -203,12 +203,11 @@ void ToneCurves(Run& r) {
   Sync(r, "tone curves");
 }
 
-}  // namespace
-
-void LumacraftEffectWorker(int32_t thread) {
+// The run's facts every thread computes alike from the context; false when
+// the worker has nothing to do.
+bool StartRun(Run& r, int32_t thread, int32_t threads) {
   const FilterContext& k = gContext;
-  Run r;
-  r.t = thread, r.n = std::max(gThreadCount, 1);
+  r.t = thread, r.n = std::max(threads, 1);
   r.v = k.valueCache;
   r.mode = r.v[0];
   r.sc = lc::MakeScale(k.imageMode > 9);
@@ -217,11 +216,11 @@ void LumacraftEffectWorker(int32_t thread) {
   r.w = r.x1 - r.x0, r.h = r.y1 - r.y0;
   r.z = std::max(k.zoom, 1);
   r.dialog = k.dialogShown != 0;
-  if (!In(r.mode, {0, 1, 2, 4, 5, 6, 8, 9, 10}) || r.w <= 0 || r.h <= 0) return;
-  if (r.v[58] == 0) return;
-  if (k.product.integers[2] != 0 && r.v[3] == 0) return;
+  if (!In(r.mode, {0, 1, 2, 4, 5, 6, 8, 9, 10}) || r.w <= 0 || r.h <= 0) return false;
+  if (r.v[58] == 0) return false;
+  if (k.product.integers[2] != 0 && r.v[3] == 0) return false;
   // Colour images only: the effect reads and writes three colour channels.
-  if (k.planes < 3) return;
+  if (k.planes < 3) return false;
 
   const uint8_t* in = static_cast<const uint8_t*>(gInputWindow.base ? gInputWindow.base : gStuff ? gStuff->inData : nullptr);
   if (in && k.sourcePlanes >= 3 && k.sourceRowBytes > 0) {
@@ -232,23 +231,43 @@ void LumacraftEffectWorker(int32_t thread) {
   }
   r.src.sixteen = r.sc.sixteen;
 
-  // Thread 0 decides from the arrays as the last render left them and sets up
-  // what the stages need; the others take its decisions after the barrier.
-  const bool maskView = Any(r.v, {14, 15, 16, 5});
-  r.maskView = maskView;
-  if (r.t == 0) {
-    Decide(r);
-    r.progressTotal = ProgressTotal(r);
-    PreparePlanes(r);
-    if (!maskView) PrepareCompose(r);
-    gDecided = r;
-    // Rows are dealt as the threads ask, so thread 0 may report no row before
-    // the image is written: a stop asked before the render is seen here, and
-    // every thread leaves at the barrier.
-    ReportRow(r, 0);
+  r.maskView = Any(r.v, {14, 15, 16, 5});
+  return true;
+}
+
+// Decides from the arrays as the last render left them and sets up what the
+// stages need, for the others to take (gDecided).
+void DecideAndPrepare(Run& r) {
+  Decide(r);
+  r.progressTotal = ProgressTotal(r);
+  PreparePlanes(r);
+  if (!r.maskView) PrepareCompose(r);
+  gDecided = r;
+  // Rows are dealt as the threads ask, so thread 0 may report no row before
+  // the image is written: a stop asked before the render is seen here.
+  ReportRow(r, 0);
+}
+
+// Made by the caller before the threads start, for the thread count it
+// expects: no thread waits at a barrier for them, so the first to start
+// takes rows at once.
+bool gDecidedEarly = false;
+
+}  // namespace
+
+void LumacraftEffectWorker(int32_t thread) {
+  Run r;
+  if (!StartRun(r, thread, gThreadCount)) return;
+  const bool maskView = r.maskView;
+  if (gDecidedEarly && gDecided.n == r.n) {
+    TakeDecisions(r, gDecided);
+    if (Stopping()) return;
+  } else {
+    // Otherwise thread 0 decides, the others take its decisions after the barrier.
+    if (r.t == 0) DecideAndPrepare(r);
+    if (!Sync(r, "decisions and set-up")) return;
+    if (r.t != 0) TakeDecisions(r, gDecided);
   }
-  if (!Sync(r, "decisions and set-up")) return;
-  if (r.t != 0) TakeDecisions(r, gDecided);
 
   if (r.buildLight) LightMaskStage(r);
   if (Stopping()) return;
@@ -279,5 +298,17 @@ void LumacraftRunEffect(int32_t multi) {
   // running when it starts (a thread start costs milliseconds under Wine, and
   // the last started reaches the first barrier later still).
   const RenderPoolScope pool(multi, PoolAfterScope::kKeep);
-  RunThreadedStep(LumacraftEffectThread, multi, 1, RenderOnPool());
+  const bool onPool = RenderOnPool();
+  // The count the step runs on (a step that runs on another falls back to
+  // thread 0's decisions behind a barrier).
+  const int32_t pooled = WorkerPoolSize();
+  const int32_t expected = !multi ? 1 : onPool ? (pooled >= 2 ? pooled : 1) : std::max(GetCpuCount(), 1);
+  Run r;
+  gDecidedEarly = false;
+  if (StartRun(r, 0, expected)) {
+    DecideAndPrepare(r);
+    gDecidedEarly = true;
+  }
+  RunThreadedStep(LumacraftEffectThread, multi, 1, onPool);
+  gDecidedEarly = false;
 }

@@ -223,6 +223,28 @@ TEST_F(LumacraftRenderPins, MaskTailsWithLocalContrastKeepTheirPinnedBytes) {
       }
 }
 
+// The contrast mask's second Range at both ends of its control (100 leaves the
+// luminance as it is, 0 doubles it and the clamp takes the top), so that the
+// mask reaches the image: the result and the mask pinned, on 1 and 4 threads.
+TEST_F(LumacraftRenderPins, ContrastMaskRangeEndsKeepTheirPinnedBytes) {
+  pins::Table table(kPins);
+  const int32_t w = 127, h = 83;
+  for (const bool sixteen : {false, true})
+    for (const int32_t range : {0, 100})
+      for (const int32_t threads : {1, 4}) {
+        lcsetup::Start(w, h, sixteen, lcsetup::Settings()[0], threads);
+        SetMask(MaskCase{"contrast stretch", 5, 0, 1, 0, 0, 300});
+        lcsetup::Set(11, range);
+        lcsetup::Set(24, 150);
+        lcsetup::RenderStep();
+        const std::string key =
+            "contrast range " + std::to_string(range) + (sixteen ? " 16 " : " 8 ") + std::to_string(threads);
+        EXPECT_EQ(gGlobals->result, 0) << key;
+        table.Check(key, pins::ArrayHash(kArrayFullResult));
+        table.Check(key + " mask", pins::ArrayHash(kLcMaskArray));
+      }
+}
+
 // A spot table long enough that the run passes more barriers than there are
 // deals of shares: the later passes fall back to rows by stride and still give
 // one thread's bytes.
