@@ -334,11 +334,13 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep, AdaptiveRows* later) {
                           f.total);
     rangeMs = GetElapsedMs() - start;
   } else {
-    // The envelope's rows blurred as they are made, in the same launch; its
-    // column pass in tiles in the row envelope's slot, which the sliding pass
-    // leaves empty (the Local plane takes that block over afterwards).
+    // The envelope's rows blurred as they are made, in the same launch; at 8
+    // bits its column pass in tiles in the row envelope's slot, which the
+    // sliding pass leaves empty (the Local plane takes that block over
+    // afterwards). At 16 bits the tiles' block is twice the Local plane's,
+    // and its fresh pages cost more than the copy back saves.
     TonarchRunRunningMinMaxBlurred(kLuminance, kEnvelope, kEnvelope, vary ? 2 * R : R, V(kTrAdaRange), blurR,
-                                   kBlurLanes, f.multi, f.done, f.total, kEnvelopeRows, &tiles);
+                                   kBlurLanes, f.multi, f.done, f.total, f.sixteen ? -1 : kEnvelopeRows, &tiles);
   }
   const void* const tiled = tiles.blocks > 0 ? GetArrayPointer(kEnvelopeRows) : nullptr;
   f.done += f.h + f.w;
