@@ -259,12 +259,12 @@ bool Dynamic(Frame& f) {
 }
 
 // Row y of the blurred envelope pair: from its array, or gathered out of the
-// column tiles into this thread's row.
+// column tiles into `row` (no thread-local buffer: the plug-in's threads
+// outlive its module).
 template <typename T>
-const T* EnvelopeRow(const void* tiles, const IirColumnTiles& t, const Frame& f, int32_t y) {
+const T* EnvelopeRow(const void* tiles, const IirColumnTiles& t, const Frame& f, int32_t y, std::vector<T>& row) {
   if (!tiles) return Data<T>(kEnvelope) + 2 * size_t(y) * size_t(f.w);
-  thread_local std::vector<T> row;
-  if (row.size() < size_t(f.w) * 2) row.resize(size_t(f.w) * 2);
+  row.resize(size_t(f.w) * 2);
   IirTileRow(t, static_cast<const T*>(tiles), y, nullptr, row.data());
   return row.data();
 }
@@ -285,8 +285,10 @@ struct AdaptiveRows {
   const void* block = nullptr;
   void Row(const Frame& f, int32_t y) {
     const size_t o = size_t(y) * size_t(f.w);
-    leading[size_t(y)] = tonarch::AdaptiveRow(ap, Data<uint8_t>(kLuminance) + o, EnvelopeRow<uint8_t>(tiles, layout, f, y),
-                                              f.w, Data<uint8_t>(kAdaptive) + o);
+    std::vector<uint8_t> row;
+    leading[size_t(y)] = tonarch::AdaptiveRow(ap, Data<uint8_t>(kLuminance) + o,
+                                              EnvelopeRow<uint8_t>(tiles, layout, f, y, row), f.w,
+                                              Data<uint8_t>(kAdaptive) + o);
   }
   void Carry(const Frame& f) {
     tonarch::AdaptiveCarry(Data<uint8_t>(kLuminance), leading.data(), f.w, f.h, Data<uint8_t>(kAdaptive));
@@ -379,14 +381,17 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep, AdaptiveRows* later) {
   std::vector<int32_t> leading(static_cast<size_t>(f.h));
   const bool ok = Rows(f, [&](int32_t y) {
     const size_t o = size_t(y) * size_t(f.w);
-    if (f.sixteen)
+    if (f.sixteen) {
+      std::vector<uint16_t> row;
       leading[size_t(y)] = tonarch::AdaptiveRow(ap, Data<uint16_t>(kLuminance) + o,
-                                                EnvelopeRow<uint16_t>(tiled, tiles, f, y), f.w,
+                                                EnvelopeRow<uint16_t>(tiled, tiles, f, y, row), f.w,
                                                 Data<uint16_t>(kAdaptive) + o);
-    else
+    } else {
+      std::vector<uint8_t> row;
       leading[size_t(y)] = tonarch::AdaptiveRow(ap, Data<uint8_t>(kLuminance) + o,
-                                                EnvelopeRow<uint8_t>(tiled, tiles, f, y), f.w,
+                                                EnvelopeRow<uint8_t>(tiled, tiles, f, y, row), f.w,
                                                 Data<uint8_t>(kAdaptive) + o);
+    }
   });
   if (!ok) return false;
   // The tiles are read: the Local step takes their block over, else it goes.
