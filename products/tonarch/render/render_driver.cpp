@@ -258,15 +258,26 @@ bool Dynamic(Frame& f) {
   return done != 0;
 }
 
-// Row y of the blurred envelope pair: from its array, or gathered out of the
-// column tiles into `row` (no thread-local buffer: the plug-in's threads
-// outlive its module).
+// A gathered envelope row: on the stack where it fits (no thread-local
+// buffer, as the plug-in's threads outlive its module; no heap call per row).
 template <typename T>
-const T* EnvelopeRow(const void* tiles, const IirColumnTiles& t, const Frame& f, int32_t y, std::vector<T>& row) {
+struct EnvelopeBuffer {
+  static constexpr size_t kValues = 16384;
+  alignas(16) T local[kValues];
+  std::vector<T> large;
+};
+
+// Row y of the blurred envelope pair: from its array, or gathered out of the column tiles into `row`.
+template <typename T>
+const T* EnvelopeRow(const void* tiles, const IirColumnTiles& t, const Frame& f, int32_t y, EnvelopeBuffer<T>& row) {
   if (!tiles) return Data<T>(kEnvelope) + 2 * size_t(y) * size_t(f.w);
-  row.resize(size_t(f.w) * 2);
-  IirTileRow(t, static_cast<const T*>(tiles), y, nullptr, row.data());
-  return row.data();
+  T* to = row.local;
+  if (size_t(f.w) * 2 > EnvelopeBuffer<T>::kValues) {
+    row.large.resize(size_t(f.w) * 2);
+    to = row.large.data();
+  }
+  IirTileRow(t, static_cast<const T*>(tiles), y, nullptr, to);
+  return to;
 }
 
 // The Adaptive result's row pass, put off at 8 bits in a final render until
@@ -285,7 +296,7 @@ struct AdaptiveRows {
   const void* block = nullptr;
   void Row(const Frame& f, int32_t y) {
     const size_t o = size_t(y) * size_t(f.w);
-    std::vector<uint8_t> row;
+    EnvelopeBuffer<uint8_t> row;
     leading[size_t(y)] = tonarch::AdaptiveRow(ap, Data<uint8_t>(kLuminance) + o,
                                               EnvelopeRow<uint8_t>(tiles, layout, f, y, row), f.w,
                                               Data<uint8_t>(kAdaptive) + o);
@@ -382,12 +393,12 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep, AdaptiveRows* later) {
   const bool ok = Rows(f, [&](int32_t y) {
     const size_t o = size_t(y) * size_t(f.w);
     if (f.sixteen) {
-      std::vector<uint16_t> row;
+      EnvelopeBuffer<uint16_t> row;
       leading[size_t(y)] = tonarch::AdaptiveRow(ap, Data<uint16_t>(kLuminance) + o,
                                                 EnvelopeRow<uint16_t>(tiled, tiles, f, y, row), f.w,
                                                 Data<uint16_t>(kAdaptive) + o);
     } else {
-      std::vector<uint8_t> row;
+      EnvelopeBuffer<uint8_t> row;
       leading[size_t(y)] = tonarch::AdaptiveRow(ap, Data<uint8_t>(kLuminance) + o,
                                                 EnvelopeRow<uint8_t>(tiled, tiles, f, y, row), f.w,
                                                 Data<uint8_t>(kAdaptive) + o);
