@@ -435,9 +435,9 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive
   // larger block is shrunk in place, except for a result kept for the next
   // render, whose block stays no larger than its plane.
   const int64_t plane16 = int64_t(f.w) * f.h * 2;
-  // The put-off Adaptive rows read the 8-bit envelope pair where the plane to blur goes.
-  // Put off rows that read the envelope's tiles need no envelope array (the
-  // plane to blur takes its place at once), but the tiles' block until they are done.
+  // The put-off Adaptive rows read the 8-bit envelope pair where the plane to
+  // blur goes; those that read the envelope's tiles need no envelope array,
+  // but the tiles' block until they are done.
   const bool fromTiles = adaptive.pending && adaptive.tiles && GetArrayPointer(kEnvelopeRows) == adaptive.tiles;
   if (adaptive.pending &&
       !((fromTiles || (GetArrayPointer(kEnvelope) && GetArrayDim(kEnvelope, 0) == f.w &&
