@@ -347,13 +347,17 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep, AdaptiveRows* later) {
                           f.total);
     rangeMs = GetElapsedMs() - start;
   } else {
-    // The envelope's rows blurred as they are made, in the same launch; at 8
-    // bits its column pass in tiles in the row envelope's slot, which the
-    // sliding pass leaves empty (the Local plane takes that block over
-    // afterwards). At 16 bits the tiles' block is twice the Local plane's,
-    // and its fresh pages cost more than the copy back saves.
+    // The envelope's rows blurred as they are made, in the same launch. Its
+    // column pass goes into tiles in the row envelope's slot (which the
+    // sliding pass leaves empty) only where the Local plane then takes that
+    // block over in place of a fresh one: at 8 bits, the Local step following
+    // with Shadows from the plain luminance. Elsewhere the tiles' fresh pages
+    // cost more than the copy back saves (at 16 bits their block is twice the
+    // Local plane's).
+    const bool tilesPay = !f.sixteen && keep && later && V(kTrLocShadows) > 0 && V(kTrBrighten) == 0 &&
+                          !GetArrayPointer(kLocal);
     TonarchRunRunningMinMaxBlurred(kLuminance, kEnvelope, kEnvelope, vary ? 2 * R : R, V(kTrAdaRange), blurR,
-                                   kBlurLanes, f.multi, f.done, f.total, f.sixteen ? -1 : kEnvelopeRows, &tiles);
+                                   kBlurLanes, f.multi, f.done, f.total, tilesPay ? kEnvelopeRows : -1, &tiles);
   }
   const void* const tiled = tiles.blocks > 0 ? GetArrayPointer(kEnvelopeRows) : nullptr;
   f.done += f.h + f.w;
