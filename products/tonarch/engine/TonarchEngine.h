@@ -63,8 +63,7 @@ void RunningColumns(const T* rowEnvelope, const T* source, int32_t width, int32_
 // The same B with the columns first: RunningSourceColumns over columns
 // x0..x1-1 of the source makes C = (maximum, ~minimum) of each column's
 // window, then RunningRowOfColumns makes row y of B from row y of C (with the
-// Range adjustment), so that each row of B is done as soon as it is made
-// (into `to` instead of row y of the envelope, when given).
+// Range adjustment), so that each row of B is done as soon as it is made.
 // With rowsMade, the count of C's rows made so far is stored (released) there
 // after each row: other threads may read those rows once they see it.
 template <typename T>
@@ -73,7 +72,7 @@ void RunningSourceColumns(const T* source, int32_t width, int32_t height, int32_
                           std::atomic<int32_t>* rowsMade = nullptr);
 template <typename T>
 void RunningRowOfColumns(const T* columnEnvelope, const T* source, int32_t width, int32_t window, int32_t range,
-                         T* envelope, int32_t y, Scratch* scratch = nullptr, T* to = nullptr);
+                         T* envelope, int32_t y, Scratch* scratch = nullptr);
 
 // The Adaptive result from the blurred envelope (plane 0 min, plane 1 max),
 // pixel after pixel in raster order (a flat pixel repeats the previous value).

@@ -288,7 +288,7 @@ void RunningSourceColumns(const T* source, int32_t width, int32_t height, int32_
 
 template <typename T>
 void RunningRowOfColumns(const T* columnEnvelope, const T* source, int32_t width, int32_t window, int32_t range,
-                         T* envelope, int32_t y, Scratch* scratch, T* to) {
+                         T* envelope, int32_t y, Scratch* scratch) {
   if (width < 1) return;
   window = std::max(window, 1);
   const int32_t half = window / 2, m = width + window - 1;
@@ -320,7 +320,7 @@ void RunningRowOfColumns(const T* columnEnvelope, const T* source, int32_t width
     }
   }
   const T* src = source + size_t(y) * size_t(width);
-  T* out = to ? to : envelope + size_t(y) * size_t(width) * 2;
+  T* out = envelope + size_t(y) * size_t(width) * 2;
   for (int32_t x = 0; x < width; ++x) {
     const int32_t e = x + window - 1;
     const T top = h[2 * x] > g[2 * e] ? h[2 * x] : g[2 * e];
@@ -832,7 +832,7 @@ int32_t DynamicTile(int32_t d) {
                                   Scratch*);                                                                      \
   template void RunningSourceColumns<T>(const T*, int32_t, int32_t, int32_t, T*, int32_t, int32_t, Scratch*,     \
                                         std::atomic<int32_t>*);                                                   \
-  template void RunningRowOfColumns<T>(const T*, const T*, int32_t, int32_t, int32_t, T*, int32_t, Scratch*, T*);     \
+  template void RunningRowOfColumns<T>(const T*, const T*, int32_t, int32_t, int32_t, T*, int32_t, Scratch*);     \
   template void AdaptiveResult<T>(const AdaptiveParams&, const T*, const T*, size_t, T*);                         \
   template int32_t AdaptiveRow<T>(const AdaptiveParams&, const T*, const T*, int32_t, T*);                        \
   template void AdaptiveCarry<T>(const T*, const int32_t*, int32_t, int32_t, T*);                                 \

@@ -4,7 +4,6 @@
 // contrast results and the final apply into the output image.
 #pragma once
 
-#include "framework/Blurs.h"
 #include "framework/Framework.h"
 
 #include <cstdint>
@@ -28,13 +27,10 @@ int32_t TonarchRunRunningMinMax(int32_t source, int32_t rowArray, int32_t result
 // (GaussianBlurArrayIIR with radius10, mode 1) in one launch: the envelope is
 // made columns first (rowArray holds the columns' extremes) so that each group
 // of the blur's rows (`lanes` lines side by side) is blurred as soon as its
-// rows are made. The bytes are those of the two apart. With tiles, the
-// blurred envelope may instead be left in column tiles (IirTileRow reads its
-// rows) in a block the launch makes in array tileSlot: *tiles then has blocks,
-// and the result array holds no envelope; no blocks, and it is there as before.
+// rows are made. The bytes are those of the two apart.
 int32_t TonarchRunRunningMinMaxBlurred(int32_t source, int32_t rowArray, int32_t result, int32_t window,
                                        int32_t range, int32_t radius10, int32_t lanes, int32_t multi, int32_t done,
-                                       int32_t total, int32_t tileSlot = -1, IirColumnTiles* tiles = nullptr);
+                                       int32_t total);
 // With histogram (256 or 32768 bins by the depth) the mix also counts the
 // mixed samples below the bin count into it.
 int32_t TonarchRunMix(int32_t luminance, int32_t output, int32_t dynamic, int32_t adaptive, int32_t local,

@@ -52,10 +52,6 @@ struct PassRecord {
   int32_t rows = 0;
   // The recursive blur of the plane the rows make (TonarchRunRowsBlurred).
   int32_t blurSlot = -1, blurRadius10 = 0, blurMode = 0, blurLanes = 0;
-  // Set: the blur's column pass runs in these tiles (laid out for tileShares shares), not in the plane.
-  void* tiles = nullptr;
-  IirColumnTiles tileLayout;
-  int32_t tileShares = 1;
   // Runs of sTouch the parts fault in before the rows (TonarchRunRowsBlurred's touch).
   int32_t touchRuns = 0;
   const TonarchStep* steps = nullptr;
@@ -122,12 +118,6 @@ int32_t PoolPart(int32_t index) {
 inline int32_t NextRow(int32_t deal, int32_t count) { return TakeShare(deal, count, 1); }
 
 void LaunchParts(ThreadRoutine worker, int32_t multi, bool barrier);
-
-// The parts a launch runs on (as LaunchParts counts them).
-int32_t PartsFor(int32_t multi) {
-  if (!multi) return 1;
-  return RenderOnPool() ? std::min(WorkerPoolSize(), kMaxParts) : std::min(GetCpuCount(), kMaxParts);
-}
 
 // Runs worker on N parts; with barrier, the parts meet between their two passes.
 void Launch(ThreadRoutine worker, int32_t multi, bool barrier) {
@@ -390,30 +380,20 @@ int32_t RunningBlurredParts(int32_t part) {
   {
     IirRowGroups groups(blur, gPass.blurLanes);
     const int32_t per = groups.Rows(), count = groups.Groups();
-    // For the tiles a group's rows are made here, not over the columns' rows
-    // (nothing reads them there again: no lines to write back).
-    std::vector<T> made(gPass.tiles ? size_t(per) * size_t(w) * 2 : 0);
     for (int32_t g; (g = NextRow(2, count)) < count;) {
       const int32_t end = int32_t(std::min<int64_t>(h, (int64_t(g) + 1) * per));
       if (tracked && !StripsReached(strips, end)) return 0;
       for (int32_t y = g * per; y < end; ++y) {
         if (!Report(part, y)) return 0;
-        tonarch::RunningRowOfColumns(columns, src, w, gPass.window, gPass.range, out, y, &scratch,
-                                     gPass.tiles ? made.data() + size_t(y - g * per) * size_t(w) * 2 : nullptr);
+        tonarch::RunningRowOfColumns(columns, src, w, gPass.window, gPass.range, out, y, &scratch);
       }
-      if (gPass.tiles) groups.BlurToTiles(g, gPass.tileLayout, gPass.tiles, made.data());
-      else groups.Blur(g);
+      groups.Blur(g);
     }
   }
   if (part == 0) gPass.done += h + w;
   ThreadBarrier(3, -1);
   if (gPass.abort.load()) return 0;
-  if (gPass.tiles) {
-    const IirBlurParamsRecord tiled{blur.slot, blur.radius10, blur.mode, gPass.tileShares};
-    BlurIIRColumnsInTiles(tiled, part, 3, gPass.tiles);
-  } else {
-    BlurIIRPass(blur, part, false, 3);
-  }
+  BlurIIRPass(blur, part, false, 3);
   return 1;
 }
 
@@ -926,8 +906,7 @@ int32_t TonarchRunRunningMinMax(int32_t source, int32_t rowArray, int32_t result
 
 int32_t TonarchRunRunningMinMaxBlurred(int32_t source, int32_t rowArray, int32_t result, int32_t window,
                                        int32_t range, int32_t radius10, int32_t lanes, int32_t multi, int32_t done,
-                                       int32_t total, int32_t tileSlot, IirColumnTiles* tiles) {
-  if (tiles) *tiles = IirColumnTiles{};
+                                       int32_t total) {
   if (!EnvelopeArrays(source, rowArray, result)) return 0;
   const IirBlurParamsRecord blur{result, radius10, 1, 1};
   // Where the blur walks its rows otherwise (or there is none), the passes apart.
@@ -937,31 +916,14 @@ int32_t TonarchRunRunningMinMaxBlurred(int32_t source, int32_t rowArray, int32_t
     return 1;
   }
   IirBlurParams = blur;
-  gPass.tiles = nullptr;
-  // On one thread the copy back into the plane does not wait on memory: a fresh block would cost more.
-  const int32_t shares = PartsFor(multi);
-  if (tiles && shares > 1 && tileSlot >= 0 && tileSlot != source && tileSlot != rowArray && tileSlot != result) {
-    // Laid out for the launch's part count; any count of parts can deal its blocks.
-    const IirColumnTiles t = IirColumnTilesOf(IirBlurParamsRecord{result, radius10, 1, shares});
-    const int64_t across = int64_t(t.row) * t.blocks;
-    if (t.blocks > 0 && across <= INT32_MAX && IirRowGroups(blur, lanes).Fits(t) &&
-        AllocArray(tileSlot, int32_t(across), t.ys, 1, GetArrayDim(result, 3)) &&
-        (reinterpret_cast<uintptr_t>(GetArrayPointer(tileSlot)) & 15) == 0) {
-      gPass.tiles = GetArrayPointer(tileSlot), gPass.tileLayout = t, gPass.tileShares = shares;
-      *tiles = t;
-    } else {
-      FreeArray(tileSlot);
-    }
-  }
   sTouch.count = 0;
   AddTouchBlock(rowArray), AddTouchBlock(result);
-  if (gPass.tiles) AddTouchBlock(tileSlot);
   gPass.source = source, gPass.rowArray = rowArray, gPass.result = result;
   gPass.window = std::max(1, window), gPass.range = std::clamp(range, 1, 100);
   gPass.blurSlot = result, gPass.blurRadius10 = radius10, gPass.blurMode = 1, gPass.blurLanes = lanes;
   gPass.done = done, gPass.total = total;
   Launch(RunningBlurredWorker, multi, true);
-  gPass.blurSlot = -1, gPass.tiles = nullptr;
+  gPass.blurSlot = -1;
   return 1;
 }
 

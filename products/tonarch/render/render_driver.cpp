@@ -258,28 +258,6 @@ bool Dynamic(Frame& f) {
   return done != 0;
 }
 
-// A gathered envelope row: on the stack where it fits (no thread-local
-// buffer, as the plug-in's threads outlive its module; no heap call per row).
-template <typename T>
-struct EnvelopeBuffer {
-  static constexpr size_t kValues = 16384;
-  alignas(16) T local[kValues];
-  std::vector<T> large;
-};
-
-// Row y of the blurred envelope pair: from its array, or gathered out of the column tiles into `row`.
-template <typename T>
-const T* EnvelopeRow(const void* tiles, const IirColumnTiles& t, const Frame& f, int32_t y, EnvelopeBuffer<T>& row) {
-  if (!tiles) return Data<T>(kEnvelope) + 2 * size_t(y) * size_t(f.w);
-  T* to = row.local;
-  if (size_t(f.w) * 2 > EnvelopeBuffer<T>::kValues) {
-    row.large.resize(size_t(f.w) * 2);
-    to = row.large.data();
-  }
-  IirTileRow(t, static_cast<const T*>(tiles), y, nullptr, to);
-  return to;
-}
-
 // The Adaptive result's row pass, put off at 8 bits in a final render until
 // the Local step's first pass: each row there reads its envelope row just
 // before the Local plane to blur is written over the same bytes, so the
@@ -289,17 +267,10 @@ struct AdaptiveRows {
   tonarch::AdaptiveParams ap;
   std::vector<int64_t> steps;
   std::vector<int32_t> leading;
-  // Set: the envelope lies in these column tiles, not in its array.
-  const uint8_t* tiles = nullptr;
-  IirColumnTiles layout;
-  // The tiles' block left in the row envelope's slot for the Local step (any depth).
-  const void* block = nullptr;
   void Row(const Frame& f, int32_t y) {
     const size_t o = size_t(y) * size_t(f.w);
-    EnvelopeBuffer<uint8_t> row;
-    leading[size_t(y)] = tonarch::AdaptiveRow(ap, Data<uint8_t>(kLuminance) + o,
-                                              EnvelopeRow<uint8_t>(tiles, layout, f, y, row), f.w,
-                                              Data<uint8_t>(kAdaptive) + o);
+    leading[size_t(y)] = tonarch::AdaptiveRow(ap, Data<uint8_t>(kLuminance) + o, Data<uint8_t>(kEnvelope) + 2 * o,
+                                              f.w, Data<uint8_t>(kAdaptive) + o);
   }
   void Carry(const Frame& f) {
     tonarch::AdaptiveCarry(Data<uint8_t>(kLuminance), leading.data(), f.w, f.h, Data<uint8_t>(kAdaptive));
@@ -333,7 +304,6 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep, AdaptiveRows* later) {
   if (soften < 100) blurR = blurR * soften / 100;
   else if (soften > 100) blurR = int32_t(blurR / ((200 - soften) / 100.0));
   const bool vary = V(kTrAdaRadiusVaries) != 0, speedup = V(kTrAdaSpeedup) != 0;
-  IirColumnTiles tiles;
   if (vary && !speedup && AllocArray(kAdaptiveEdges, f.w, f.h, 1, f.bytes)) {
     TonarchEdgesBlurred(kLuminance, kAdaptiveEdges, 60 / f.zoom, f.multi);
   }
@@ -347,19 +317,10 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep, AdaptiveRows* later) {
                           f.total);
     rangeMs = GetElapsedMs() - start;
   } else {
-    // The envelope's rows blurred as they are made, in the same launch. Its
-    // column pass goes into tiles in the row envelope's slot (which the
-    // sliding pass leaves empty) only where the Local plane then takes that
-    // block over in place of a fresh one: at 8 bits, the Local step following
-    // with Shadows from the plain luminance. Elsewhere the tiles' fresh pages
-    // cost more than the copy back saves (at 16 bits their block is twice the
-    // Local plane's).
-    const bool tilesPay = !f.sixteen && keep && later && V(kTrLocShadows) > 0 && V(kTrBrighten) == 0 &&
-                          !GetArrayPointer(kLocal);
+    // The envelope's rows blurred as they are made, in the same launch.
     TonarchRunRunningMinMaxBlurred(kLuminance, kEnvelope, kEnvelope, vary ? 2 * R : R, V(kTrAdaRange), blurR,
-                                   kBlurLanes, f.multi, f.done, f.total, tilesPay ? kEnvelopeRows : -1, &tiles);
+                                   kBlurLanes, f.multi, f.done, f.total);
   }
-  const void* const tiled = tiles.blocks > 0 ? GetArrayPointer(kEnvelopeRows) : nullptr;
   f.done += f.h + f.w;
   if (Aborted(f, 0)) return false;
   if (!keep) {
@@ -367,13 +328,8 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep, AdaptiveRows* later) {
     // shrunk in place (its pages are in memory, where fresh ones would be
     // faulted in by the row pass's threads). Not in the dialog: a result kept
     // for the next render holds a block no larger than its plane.
-    if (!tiled) {
-      if (!gContext.dialogShown && !GetArrayPointer(kAdaptive)) SwapArrays(kAdaptive, kEnvelopeRows);
-      FreeArray(kEnvelopeRows);
-    } else if (!gContext.dialogShown && !GetArrayPointer(kAdaptive)) {
-      // The envelope lies in the tiles: its own block is free for the result.
-      SwapArrays(kAdaptive, kEnvelope);
-    }
+    if (!gContext.dialogShown && !GetArrayPointer(kAdaptive)) SwapArrays(kAdaptive, kEnvelopeRows);
+    FreeArray(kEnvelopeRows);
   }
   FreeArray(kAdaptiveEdges);
   if (!speedup) GaussianBlurArrayIIR(kEnvelope, blurR, f.multi, 1);
@@ -388,7 +344,6 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep, AdaptiveRows* later) {
     later->ap = ap;
     later->ap.steps = later->steps.data();
     later->leading.assign(size_t(f.h), 0);
-    later->tiles = static_cast<const uint8_t*>(tiled), later->layout = tiles, later->block = tiled;
     later->pending = true;
     f.done += f.h;
     return true;
@@ -396,22 +351,14 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep, AdaptiveRows* later) {
   std::vector<int32_t> leading(static_cast<size_t>(f.h));
   const bool ok = Rows(f, [&](int32_t y) {
     const size_t o = size_t(y) * size_t(f.w);
-    if (f.sixteen) {
-      EnvelopeBuffer<uint16_t> row;
-      leading[size_t(y)] = tonarch::AdaptiveRow(ap, Data<uint16_t>(kLuminance) + o,
-                                                EnvelopeRow<uint16_t>(tiled, tiles, f, y, row), f.w,
-                                                Data<uint16_t>(kAdaptive) + o);
-    } else {
-      EnvelopeBuffer<uint8_t> row;
-      leading[size_t(y)] = tonarch::AdaptiveRow(ap, Data<uint8_t>(kLuminance) + o,
-                                                EnvelopeRow<uint8_t>(tiled, tiles, f, y, row), f.w,
-                                                Data<uint8_t>(kAdaptive) + o);
-    }
+    if (f.sixteen)
+      leading[size_t(y)] = tonarch::AdaptiveRow(ap, Data<uint16_t>(kLuminance) + o, Data<uint16_t>(kEnvelope) + 2 * o,
+                                                f.w, Data<uint16_t>(kAdaptive) + o);
+    else
+      leading[size_t(y)] = tonarch::AdaptiveRow(ap, Data<uint8_t>(kLuminance) + o, Data<uint8_t>(kEnvelope) + 2 * o,
+                                                f.w, Data<uint8_t>(kAdaptive) + o);
   });
   if (!ok) return false;
-  // The tiles are read: the Local step takes their block over, else it goes.
-  if (tiled && !keep) FreeArray(kEnvelopeRows);
-  if (tiled && keep && later) later->block = tiled;
   if (f.sixteen) tonarch::AdaptiveCarry(Data<uint16_t>(kLuminance), leading.data(), f.w, f.h, Data<uint16_t>(kAdaptive));
   else tonarch::AdaptiveCarry(Data<uint8_t>(kLuminance), leading.data(), f.w, f.h, Data<uint8_t>(kAdaptive));
   if (!keep) FreeArray(kEnvelope);
@@ -439,18 +386,18 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive
   // larger block is shrunk in place, except for a result kept for the next
   // render, whose block stays no larger than its plane.
   const int64_t plane16 = int64_t(f.w) * f.h * 2;
-  // The put-off Adaptive rows read the 8-bit envelope pair where the plane to
-  // blur goes; those that read the envelope's tiles need no envelope array,
-  // but the tiles' block until they are done.
-  const bool fromTiles = adaptive.pending && adaptive.tiles && GetArrayPointer(kEnvelopeRows) == adaptive.tiles;
+  // The put-off Adaptive rows read the 8-bit envelope pair where the plane to blur goes.
   if (adaptive.pending &&
-      !((fromTiles || (GetArrayPointer(kEnvelope) && GetArrayDim(kEnvelope, 0) == f.w &&
-                       GetArrayDim(kEnvelope, 1) == f.h && GetArrayDim(kEnvelope, 2) == 2 &&
-                       GetArrayDim(kEnvelope, 3) == 1 && ArrayByteCount(kEnvelope) == plane16)) &&
+      !(GetArrayPointer(kEnvelope) && GetArrayDim(kEnvelope, 0) == f.w && GetArrayDim(kEnvelope, 1) == f.h &&
+        GetArrayDim(kEnvelope, 2) == 2 && GetArrayDim(kEnvelope, 3) == 1 && ArrayByteCount(kEnvelope) == plane16 &&
         GetArrayPointer(kAdaptive) && GetArrayPointer(kLuminance) && !f.sixteen) &&
       !adaptive.Alone(f))
     return false;
-  const bool tilesRead = adaptive.pending && fromTiles;
+  const int64_t rows = ArrayByteCount(kEnvelopeRows);
+  if (!GetArrayPointer(kLocal) && (rows == plane16 || (rows > plane16 && !keptForNext))) SwapArrays(kLocal, kEnvelopeRows);
+  // Returned while the first pass runs: freeing that much stalls this thread alone.
+  FreeArrayDeferred(kEnvelopeRows);
+  if (GetArrayPointer(kEnvelope) && ArrayByteCount(kEnvelope) < plane16) FreeArrayDeferred(kEnvelope);
   // Without Brighten the luminance plane holds the clamped luminance of the input already.
   const void* plain = b == 0 && GetArrayPointer(kLuminance) && GetArrayDim(kLuminance, 0) == f.w &&
                               GetArrayDim(kLuminance, 1) == f.h && GetArrayDim(kLuminance, 3) == f.bytes
@@ -459,26 +406,9 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive
   // There, without Shadows, the combining pass reads each sample of the
   // blurred plane once and writes the result's at the same place: a final
   // render makes the result in place of the plane (no block of fresh pages).
-  const bool inPlaceRoute = plain && shadows <= 0 && !keptForNext && !GetArrayPointer(kLocal);
-  // The tiles' block (the envelope's, read by now unless the first pass
-  // reads it) is taken over only where the result needs a plane of its own.
-  const bool tileBlock = adaptive.block && GetArrayPointer(kEnvelopeRows) == adaptive.block;
-  const int64_t rows = ArrayByteCount(kEnvelopeRows);
-  // From the plain luminance the first pass writes only the plane to blur:
-  // the result's plane may lie over the tiles it reads, its block kept whole.
-  const bool overTiles =
-      tilesRead && plain && !inPlaceRoute && !keptForNext && !GetArrayPointer(kLocal) && rows >= plane16;
-  if (overTiles ||
-      (!GetArrayPointer(kLocal) && !tilesRead && !(tileBlock && inPlaceRoute) &&
-       (rows == plane16 || (rows > plane16 && !keptForNext))))
-    SwapArrays(kLocal, kEnvelopeRows);
-  // Returned while the first pass runs: freeing that much stalls this thread alone.
-  if (!tilesRead) FreeArrayDeferred(kEnvelopeRows);
-  if (GetArrayPointer(kEnvelope) && ArrayByteCount(kEnvelope) < plane16) FreeArrayDeferred(kEnvelope);
-  const bool inPlace = inPlaceRoute && !GetArrayPointer(kLocal);
+  const bool inPlace = plain && shadows <= 0 && !keptForNext && !GetArrayPointer(kLocal);
   const bool freshLocal = !inPlace && !GetArrayPointer(kLocal);
-  if (!inPlace && !(overTiles ? AllocArrayInRoom(kLocal, f.w, f.h, 1, 2) : AllocArray(kLocal, f.w, f.h, 1, 2)))
-    return adaptive.Alone(f);
+  if (!inPlace && !AllocArray(kLocal, f.w, f.h, 1, 2)) return adaptive.Alone(f);
   // Its rows go to the parts one by one, which would fault the fresh pages in
   // contending: faulted in by runs as the first pass starts.
   const int32_t localSlot = kLocal;
@@ -514,7 +444,6 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive
       }, touch))
     return false;
   if (before) before->Carry(f);
-  if (tilesRead) FreeArrayDeferred(kEnvelopeRows);
   const int32_t compress = V(kTrLocCompress), expand = V(kTrLocExpand);
   // The output curve goes with the last pass over the planes (one sweep fewer).
   const std::vector<uint16_t>& output = made.curve;
