@@ -483,6 +483,24 @@ TEST(TonarchRender, BytesArePinnedOnALargePicture) {
   }
 }
 
+// The bytes on the large picture at 8 bits with the sliding Adaptive pass and
+// Local Shadows (the put-off Adaptive rows read the envelope while the Local
+// plane to blur is made), from the plain luminance and with Brighten, on 1 and 8 threads.
+TEST(TonarchRender, BytesArePinnedOnALargePictureWithLocalShadows) {
+  const uint64_t pins[2] = {15040355868869342766ull, 2916910747746136158ull};
+  const Image im = Synthetic(3, true, true, 2100, 2000);
+  for (int32_t setup = 0; setup < 2; ++setup)
+    for (const int32_t threads : {1, 8}) {
+      const auto with = [setup] {
+        Set(70, 50), Set(71, 50), Set(72, 50), Set(30, 100), Set(22, 120), Set(25, 30), Set(10, 200), Set(12, 70);
+        if (setup == 1) Set(46, 60);
+      };
+      uint64_t h = 1469598103934665603ull;
+      for (const uint16_t v : RenderWith(im, with, threads).px) h = (h ^ v) * 1099511628211ull;
+      EXPECT_EQ(h, pins[setup]) << "setup " << setup << ", " << threads << " threads";
+    }
+}
+
 // The bytes on a wide picture, whose rows the sliding pass's column walk cuts
 // into several strips on any thread count, pinned at 8 and 16 bits.
 TEST(TonarchRender, BytesArePinnedOnAWidePicture) {
