@@ -270,7 +270,8 @@ void RunOnAllThreadsEx(ThreadRoutine routine, int32_t multi, int32_t p1, int32_t
 // --- waiting ---------------------------------------------------------------
 
 // A waiting thread spins briefly (a barrier between even shares is usually
-// met within microseconds), then yields, then sleeps on the word that its
+// met within a fraction of a millisecond, and a sleeper woken under Wine comes
+// back later than that), then yields, then sleeps on the word that its
 // wakers advance, so that threads waiting at a barrier or an idle pool leave
 // the processors to the threads still working. Sleeps are bounded (1 ms), so
 // the stop flag and the time-outs are still seen promptly.
@@ -304,7 +305,8 @@ struct WakeWord {
   }
 };
 
-constexpr int32_t kSpins = 200, kYields = 20;
+// About a quarter of a millisecond of spinning on this machine's processors.
+constexpr int32_t kSpins = 8000, kYields = 20;
 
 inline void CpuRelax() {
 #if defined(__i386__) || defined(__x86_64__)
