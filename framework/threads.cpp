@@ -269,13 +269,11 @@ void RunOnAllThreadsEx(ThreadRoutine routine, int32_t multi, int32_t p1, int32_t
 
 // --- waiting ---------------------------------------------------------------
 
-// A waiting thread spins for a quarter of a millisecond (a barrier between
-// even shares is usually met within that, and a sleeper woken under Wine comes
-// back later), then yields, then sleeps on the word that its wakers advance, so
-// that threads waiting at a barrier or an idle pool leave the processors to the
-// threads still working. The spin is timed, not counted: a pause lasts from a
-// few to over a hundred cycles from one processor to the next. Sleeps are
-// bounded (1 ms), so the stop flag and the time-outs are still seen promptly.
+// A waiting thread spins briefly (a barrier between even shares is usually
+// met within microseconds), then yields, then sleeps on the word that its
+// wakers advance, so that threads waiting at a barrier or an idle pool leave
+// the processors to the threads still working. Sleeps are bounded (1 ms), so
+// the stop flag and the time-outs are still seen promptly.
 namespace {
 using WaitOnAddressFn = BOOL(WINAPI*)(volatile void*, void*, SIZE_T, DWORD);
 using WakeByAddressFn = void(WINAPI*)(void*);
@@ -306,27 +304,7 @@ struct WakeWord {
   }
 };
 
-constexpr int32_t kSpinMicroseconds = 250, kYields = 20;
-// Pauses between two clock reads (a read costs about as much as a few pauses),
-// and between two yields while spinning: when the host runs more threads than
-// it has processors free, a spinner that never yields keeps the thread it
-// waits for off its processor for the whole spin.
-constexpr int32_t kSpinsPerClockRead = 16, kSpinsPerYield = 32;
-
-int64_t SpinTicks() {
-  static const int64_t ticks = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return std::max<int64_t>(1, f.QuadPart * kSpinMicroseconds / 1000000);
-  }();
-  return ticks;
-}
-
-int64_t Ticks() {
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return t.QuadPart;
-}
+constexpr int32_t kSpins = 200, kYields = 20;
 
 inline void CpuRelax() {
 #if defined(__i386__) || defined(__x86_64__)
@@ -338,18 +316,12 @@ inline void CpuRelax() {
 // `sleepMs` bounds each sleep (the longest a change nobody announces can go unseen).
 template <typename Ready, typename GiveUp>
 bool WaitFor(WakeWord& word, Ready ready, GiveUp giveUp, DWORD sleepMs = 1) {
-  if (ready()) return true;
-  if (giveUp()) return false;
-  const int64_t spinEnd = Ticks() + SpinTicks();
-  for (int32_t spin = 1;; ++spin) {
-    CpuRelax();
+  for (int32_t round = 0;; ++round) {
     if (ready()) return true;
     if (giveUp()) return false;
-    if (spin % kSpinsPerClockRead == 0 && Ticks() >= spinEnd) break;
-    if (spin % kSpinsPerYield == 0) Sleep(0);
-  }
-  for (int32_t round = 0;; ++round) {
-    if (round < kYields) {
+    if (round < kSpins) {
+      CpuRelax();
+    } else if (round < kSpins + kYields) {
       Sleep(0);
     } else if (!Waits().wait) {
       Sleep(1);
@@ -359,8 +331,6 @@ bool WaitFor(WakeWord& word, Ready ready, GiveUp giveUp, DWORD sleepMs = 1) {
       if (!ready() && !giveUp()) Waits().wait(&word.value, &seen, sizeof seen, sleepMs);
       word.sleepers.fetch_sub(1, std::memory_order_seq_cst);
     }
-    if (ready()) return true;
-    if (giveUp()) return false;
   }
 }
 }  // namespace
@@ -508,17 +478,13 @@ static int32_t BarrierWait(int32_t step, int32_t timeoutMs, bool leadOnly) {
     if (timed) sTimingRecord->leave[me][step] = ThreadTimingNow();
     return 1;
   }
-  // One wait for them all (one spin's time, not one per thread), resuming
-  // where the last look stopped.
-  int32_t next = 0;
-  auto allArrived = [&] {
-    for (; next < count; ++next)
-      if (counters[2 * next].load(std::memory_order_acquire) == 0 ||
-          counters[2 * next + 1].load(std::memory_order_acquire) < step)
-        return false;
-    return true;
-  };
-  if (!WaitFor(sBarrierWake, allArrived, giveUp)) return 0;
+  for (int32_t j = 0; j < count; ++j) {
+    auto arrived = [&] {
+      return counters[2 * j].load(std::memory_order_acquire) != 0 &&
+             counters[2 * j + 1].load(std::memory_order_acquire) >= step;
+    };
+    if (!WaitFor(sBarrierWake, arrived, giveUp)) return 0;
+  }
   if (timed) sTimingRecord->leave[me][step] = ThreadTimingNow();
   return 1;
 }
