@@ -467,6 +467,13 @@ TEST_F(ThreadsTest, GuidedSharesGiveEveryItemOnceInShrinkingChunks) {
 }
 
 namespace {
+double ProcessCpuMs() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  auto ms = [](const FILETIME& f) { return double((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e4; };
+  return ms(kernel) + ms(user);
+}
+
 int32_t LateArrival(int32_t index) {
   // Index 1 comes long after the others have gone from spinning to sleeping.
   if (index == 1) Sleep(60);
@@ -492,6 +499,12 @@ TEST_F(ThreadsTest, SleepingThreadsWakeForALateArrivalAndAPoolAfterAPause) {
     RunOnWorkerPool(1, 0);
   }
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(gTaskA[i], 3) << i;
+  // An idle pool's threads stop spinning and sleep: two spinning threads would
+  // take 600 ms of processor time in these 300.
+  Sleep(20);
+  const double before = ProcessCpuMs();
+  Sleep(300);
+  EXPECT_LT(ProcessCpuMs() - before, 100.0);
   DestroyWorkerPool();
 }
 
