@@ -16,16 +16,8 @@
 namespace {
 constexpr int32_t kBarriers = 20;
 
-double NowMs() {
-  static const double scale = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return 1000.0 / double(f.QuadPart);
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return double(t.QuadPart) * scale;
-}
+// The framework's own clock, in milliseconds.
+double NowMs() { return ThreadTimingNow(); }
 
 double sBegan[64];
 
