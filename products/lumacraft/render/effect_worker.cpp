@@ -264,7 +264,15 @@ void LumacraftEffectWorker(int32_t thread) {
     if (Stopping()) return;
   } else {
     // Otherwise thread 0 decides, the others take its decisions after the barrier.
-    if (r.t == 0) DecideAndPrepare(r);
+    // Decided early for another count: the same decisions (deciding again would
+    // see the planes the early set-up made as kept ones), the set-up per thread again.
+    if (r.t == 0 && gDecidedEarly) {
+      TakeDecisions(r, gDecided);
+      PreparePlanes(r);
+      gDecided = r;
+    } else if (r.t == 0) {
+      DecideAndPrepare(r);
+    }
     if (!Sync(r, "decisions and set-up")) return;
     if (r.t != 0) TakeDecisions(r, gDecided);
   }
