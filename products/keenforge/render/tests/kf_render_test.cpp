@@ -887,6 +887,44 @@ TEST_F(KeenforgeRenderTest, DefaultFeatureRendersKeepTheirPinnedBytes) {
   if (!print) EXPECT_EQ(at, std::size(kDefaultFeaturePins));
 }
 
+// The default method's final pass in 16 bits at the top of the scale: blocks
+// of 0 and 32768 with noise over the whole range, so that the grey, its row
+// pass and its column sums reach 32768; widths around the vector lengths,
+// radii from one tenth to the kernel's last, whole and in bands with a
+// margin, on 1, 3 and 8 threads.
+TEST_F(KeenforgeRenderTest, DefaultTopValueRendersKeepTheirPinnedBytes) {
+  const bool print = std::getenv("KF_PRINT_PINS") != nullptr;
+  size_t at = 0;
+  uint32_t state = 4242;
+  for (const int32_t mode : {11, 10})
+    for (const int32_t w : {45, 70}) {
+      Image im;
+      im.w = w, im.h = 53, im.mode = mode, im.planes = mode == 10 ? 1 : 3;
+      im.px.resize(size_t(im.w) * im.h * im.planes);
+      for (int32_t y = 0; y < im.h; ++y)
+        for (int32_t x = 0; x < im.w; ++x)
+          for (int32_t c = 0; c < im.planes; ++c) {
+            state = state * 1664525u + 1013904223u;
+            const int32_t step = (x / 5 + y / 4 + c) % 3 ? 32768 : 0;
+            im.at(x, y, c) = uint16_t((x * 3 + y) % 7 == 0 ? int32_t((state >> 8) % 32769u) : step);
+          }
+      for (const int32_t radius : {1, 9, 25, 60})
+        for (const int32_t n : {1, 3, 8})
+          for (const bool banded : {false, true}) {
+            Begin();
+            Set(0, 150), Set(2, radius);
+            const uint64_t h = banded ? BandedRenderHash(im, n, 20, 7) : HashOf(Render(im, n));
+            if (print) std::printf("0x%016llxull,%s", static_cast<unsigned long long>(h), ++at % 4 ? " " : "\n");
+            else {
+              ASSERT_LT(at, std::size(kDefaultTopValuePins));
+              EXPECT_EQ(h, kDefaultTopValuePins[at++]) << "mode " << mode << ", " << w << " wide, radius " << radius
+                                                        << ", " << n << " threads" << (banded ? ", banded" : "");
+            }
+          }
+    }
+  if (!print) EXPECT_EQ(at, std::size(kDefaultTopValuePins));
+}
+
 // A default final pass makes no grey copy, blur or edge map array (its bands
 // make their rows), while an edge blur, the recursive blur or a picture
 // shorter than the kernel's reach keeps the whole maps; the edge mean is the
