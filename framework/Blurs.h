@@ -144,6 +144,11 @@ void KernelBlurRowSums8(const uint8_t* const* rows, const int32_t* weights, int3
 // The same quotients clamped to 0..255, as bytes.
 void KernelBlurRowSums8(const uint8_t* const* rows, const int32_t* weights, int32_t taps, int32_t width, int32_t total,
                         uint8_t* out);
+// KernelBlurRowSums' quotients clamped to 0..32768, as 16-bit values, from rows
+// of 16-bit row-pass values (0..32768), for weights of 0..255 over at most 255
+// taps, as BuildBlurKernel makes them: the same sums, held in half the bytes.
+void KernelBlurRowSums16(const uint16_t* const* rows, const int32_t* weights, int32_t taps, int32_t width,
+                         int32_t total, uint16_t* out);
 // 1 / total raised by 2^-20 of itself. For an integer 0 <= s < kKernelRecipSums
 // the float product s * KernelSumRecip(total) lies in [s / total, (s + 1) / total)
 // (the raise outweighs the two roundings, 2^-24 each, and s times the excess

@@ -935,6 +935,46 @@ __attribute__((target("avx2"))) void KernelRowSums8Avx2(const uint8_t* const* ro
     else RowSums8Avx2<false, false, 0, Out>(rows, w, taps, width, total, q);
   }
 }
+
+// Four sums' quotients: the product with KernelBlurRowSums16's raised reciprocal.
+__attribute__((target("avx2"))) inline __m128i Quotients16(__m128i sums, __m256d recip) {
+  return _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(sums), recip));
+}
+// KernelBlurRowSums16, 16 values at a time. A value less 16384 fits a signed
+// 16-bit lane, so two taps' values and weights pair in the products as in the
+// 8-bit sums; 16384 times the weights' sum added back makes the exact sums.
+// kTaps: the tap count where the compiler knows it (0: any).
+template <int32_t kTaps>
+__attribute__((target("avx2"))) void RowSums16Avx2(const uint16_t* const* rows, const int32_t* w, int32_t taps_,
+                                                   int32_t width, int32_t total, uint16_t* out) {
+  const int32_t taps = kTaps > 0 ? kTaps : taps_;
+  int32_t pairs[kKernelMaxHalfWidth + 1], weights = 0;
+  for (int32_t m = 0; m < taps; m += 2)
+    pairs[m / 2] = int32_t(uint32_t(w[m]) | (m + 1 < taps ? uint32_t(w[m + 1]) << 16 : 0u));
+  for (int32_t m = 0; m < taps; ++m) weights += w[m];
+  const __m256i bias = _mm256_set1_epi32(16384 * weights), half = _mm256_set1_epi16(16384);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256d recip = _mm256_set1_pd(1.0 / total * (1.0 + 0x1p-40));
+  const __m128i top = _mm_set1_epi16(int16_t(32768));
+  for (int32_t j = 0; j < width; j += 16) {
+    // lo holds values 0-3 and 8-11, hi 4-7 and 12-15.
+    __m256i lo = bias, hi = bias;
+    for (int32_t m = 0; m < taps; m += 2) {
+      const __m256i a = _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[m] + j)), half);
+      const __m256i b = m + 1 < taps
+                            ? _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[m + 1] + j)), half)
+                            : zero;
+      const __m256i wm = _mm256_set1_epi32(pairs[m / 2]);
+      lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), wm));
+      hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), wm));
+    }
+    const __m128i q0 = Quotients16(_mm256_castsi256_si128(lo), recip), q1 = Quotients16(_mm256_castsi256_si128(hi), recip);
+    const __m128i q2 = Quotients16(_mm256_extracti128_si256(lo, 1), recip);
+    const __m128i q3 = Quotients16(_mm256_extracti128_si256(hi, 1), recip);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_min_epu16(_mm_packus_epi32(q0, q1), top));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j + 8), _mm_min_epu16(_mm_packus_epi32(q2, q3), top));
+  }
+}
 #endif
 
 // The column pass row by row, over strips of adjacent values: a ring holds the
@@ -1290,6 +1330,37 @@ void KernelBlurRowSums8(const uint8_t* const* rows, const int32_t* w, int32_t ta
 void KernelBlurRowSums8(const uint8_t* const* rows, const int32_t* w, int32_t taps, int32_t width, int32_t total,
                         uint8_t* out) {
   RowSums8(rows, w, taps, width, total, out);
+}
+
+void KernelBlurRowSums16(const uint16_t* const* rows, const int32_t* w, int32_t taps, int32_t width, int32_t total,
+                         uint16_t* out) {
+  int32_t done = 0;
+#if VM_KERNEL_AVX2
+  if (KernelAvx2()) {
+    done = width / 16 * 16;
+    switch (taps) {
+      case 3: RowSums16Avx2<3>(rows, w, taps, done, total, out); break;
+      case 5: RowSums16Avx2<5>(rows, w, taps, done, total, out); break;
+      case 7: RowSums16Avx2<7>(rows, w, taps, done, total, out); break;
+      case 9: RowSums16Avx2<9>(rows, w, taps, done, total, out); break;
+      case 11: RowSums16Avx2<11>(rows, w, taps, done, total, out); break;
+      default: RowSums16Avx2<0>(rows, w, taps, done, total, out); break;
+    }
+  }
+#endif
+  // The exact sums' integer quotients, a block of values tap by tap.
+  constexpr int32_t kBlock = 64;
+  int32_t acc[kBlock];
+  for (int32_t j0 = done; j0 < width; j0 += kBlock) {
+    const int32_t count = std::min(kBlock, width - j0);
+    for (int32_t i = 0; i < count; ++i) acc[i] = 0;
+    for (int32_t m = 0; m < taps; ++m) {
+      const uint16_t* r = rows[m] + j0;
+      const int32_t weight = w[m];
+      for (int32_t i = 0; i < count; ++i) acc[i] += int32_t(r[i]) * weight;
+    }
+    for (int32_t i = 0; i < count; ++i) out[j0 + i] = uint16_t(std::clamp(acc[i] / total, 0, 32768));
+  }
 }
 
 // KernelLine's bytes for a contiguous 8-bit line, its window values kept as

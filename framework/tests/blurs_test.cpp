@@ -577,6 +577,64 @@ TEST_F(BlursTest, EightBitRowSumsAreTheThirtyTwoBitOnes) {
     }
 }
 
+// The 16-bit column sums against the 32-bit ones, clamped as the column pass
+// clamps them: every kernel the builder makes and each with its last weight
+// off by one (the weights' sum then not the total), widths around the
+// 16-value blocks, noise over 0..32768, full-scale rows and 0/32768 steps.
+// Then sums near each quotient's ends for every total up to 700 and a
+// sample to the largest kernel's, through a single tap.
+TEST_F(BlursTest, SixteenBitRowSumsAreTheThirtyTwoBitOnes) {
+  uint32_t s = 41;
+  std::vector<uint16_t> values(255 * 40);
+  std::vector<int32_t> wide(values.size()), q32(40);
+  std::vector<uint16_t> q16(40);
+  std::vector<uint32_t> acc(40);
+  for (int32_t r10 = 0; r10 <= 640; r10 += r10 < 100 ? 1 : 9)
+    for (int32_t trim : {0, 1, 2}) {
+      int32_t weights[2 * kKernelMaxHalfWidth + 1], total = 1;
+      const int32_t taps = 2 * BuildBlurKernel(r10, trim == 1, weights, &total) + 1;
+      if (trim == 2) weights[taps - 1] ^= 1;
+      for (int32_t fill : {0, 1, 2}) {
+        for (size_t i = 0; i < values.size(); ++i) {
+          s = s * 1103515245u + 12345u;
+          values[i] = fill == 0 ? uint16_t((s >> 8) % 32769u) : fill == 1 ? 32768 : uint16_t((s >> 20) & 1 ? 32768 : 0);
+          wide[i] = values[i];
+        }
+        const uint16_t* rows16[2 * kKernelMaxHalfWidth + 1];
+        const int32_t* rows32[2 * kKernelMaxHalfWidth + 1];
+        for (int32_t width : {1, 15, 16, 17, 33, 40}) {
+          for (int32_t m = 0; m < taps; ++m) {
+            const size_t row = size_t((m * 7 + width) % taps) * 40 + size_t(40 - width);
+            rows16[m] = values.data() + row, rows32[m] = wide.data() + row;
+          }
+          KernelBlurRowSums16(rows16, weights, taps, width, total, q16.data());
+          KernelBlurRowSums(rows32, weights, taps, width, total, false, q32.data(), acc.data());
+          for (int32_t j = 0; j < width; ++j)
+            ASSERT_EQ(q16[size_t(j)], std::clamp(q32[size_t(j)], 0, 32768))
+                << "r10 " << r10 << " trim " << trim << " fill " << fill << " width " << width << " at " << j;
+        }
+      }
+    }
+  // One tap of weight 255: sums 255 v, quotients past 32768 clamped.
+  std::vector<uint16_t> row(32);
+  const uint16_t* rows[1] = {row.data()};
+  const int32_t weight[1] = {255};
+  int64_t faults = 0;
+  for (int32_t total = 1; total <= 65025; total += total < 700 ? 1 : 113)
+    for (int32_t q = 0; q <= 32768 * 255 / total && faults < 5; q += 1 + q / 7) {
+      for (size_t i = 0; i < row.size(); ++i) {
+        const int64_t sum = int64_t(q) * total + (i % 2 ? -1 : int64_t(i / 2) * total / 16);
+        row[i] = uint16_t(std::clamp<int64_t>(sum / 255, 0, 32768));
+      }
+      uint16_t out[32];
+      KernelBlurRowSums16(rows, weight, 1, 32, total, out);
+      for (size_t i = 0; i < row.size(); ++i)
+        if (out[i] != std::clamp(255 * int32_t(row[i]) / total, 0, 32768) && ++faults <= 5)
+          ADD_FAILURE() << 255 * int32_t(row[i]) << " / " << total;
+    }
+  EXPECT_EQ(faults, 0);
+}
+
 // The 8-bit sums' reciprocal products truncate as the division does: every
 // divisor whose sums (at most 255 times it) stay below the bound, every sum.
 TEST_F(BlursTest, SumReciprocalsTruncateAsTheDivision) {

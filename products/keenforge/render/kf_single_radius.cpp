@@ -232,8 +232,8 @@ template <typename T>
 class BlurShare {
  public:
   explicit BlurShare(const BlurJob& j)
-      : j_(j), width_(size_t(j.X)), ring_(size_t(j.taps) * width_), line_(kBytes ? 0 : width_),
-        ext_(size_t(std::max(j.X, j.k)) + 2 * size_t(j.k) + 1), q_(width_), acc_(width_) {}
+      : j_(j), width_(size_t(j.X)), ring_(size_t(j.taps) * width_),
+        ext_(size_t(std::max(j.X, j.k)) + 2 * size_t(j.k) + 1), acc_(width_) {}
 
   // Storage rows ya .. yb - 1. As in the column pass, the last k rows read the
   // results of rows from Y - 2k on: a run that reaches them also makes those and keeps them.
@@ -246,16 +246,15 @@ class BlurShare {
     const int32_t cStart = farEnd ? std::min(ya, Y - 2 * k) : ya;
     if (farEnd) tail_.resize(size_t(2 * k) * width);
     for (int32_t p = cStart - k; p < cStart + k && p < Y; ++p) Load(p);
-    const R* rows[2 * kKernelMaxHalfWidth + 1];
+    const T* rows[2 * kKernelMaxHalfWidth + 1];
     for (int32_t t = cStart; t < yb; ++t) {
       if (t + k < Y) Load(t + k);
       const bool kept = farEnd && t >= Y - 2 * k;
       T* out = kept ? tail_.data() + size_t(t - (Y - 2 * k)) * width : to + size_t(t) * width;
       if (t < Y - k) {
         for (int32_t i = 0; i < taps; ++i) rows[i] = Slot(t - k + i);
-        if constexpr (kBytes) KernelBlurRowSums8(rows, j.weights, taps, j.X, j.total, q_.data());
-        else KernelBlurRowSums(rows, j.weights, taps, j.X, j.total, false, q_.data(), acc_.data());
-        for (size_t i = 0; i < width; ++i) out[i] = T(std::clamp(q_[i], 0, kMax));
+        if constexpr (kBytes) KernelBlurRowSums8(rows, j.weights, taps, j.X, j.total, out);
+        else KernelBlurRowSums16(rows, j.weights, taps, j.X, j.total, out);
       } else {
         // Positions from Y on hold the results at 2 (p - k) - Y, already made. A tap
         // at a time over the row: one slot lookup a tap, not one a value.
@@ -274,27 +273,21 @@ class BlurShare {
  private:
   static constexpr int32_t kMax = sizeof(T) == 1 ? 255 : 32768;
   static constexpr bool kBytes = sizeof(T) == 1;
-  using R = std::conditional_t<kBytes, uint8_t, int32_t>;
-  R* Slot(int32_t p) {
+  // Row passes stay values of the array's type (the blur clamps them to its top).
+  T* Slot(int32_t p) {
     const int32_t taps = j_.taps;
     return ring_.data() + size_t(((p % taps) + taps) % taps) * width_;
   }
   // Row p's row pass: mirrored before the start.
   void Load(int32_t p) {
     const T* row = static_cast<const T*>(j_.from) + size_t(p < 0 ? -p : p) * width_;
-    if constexpr (kBytes) {
-      KernelBlurLine(row, Slot(p), j_.X, j_.weights, j_.k, j_.total, ext_.data());
-    } else {
-      KernelBlurLine(row, line_.data(), j_.X, j_.weights, j_.k, j_.total, ext_.data());
-      std::copy(line_.begin(), line_.end(), Slot(p));
-    }
+    KernelBlurLine(row, Slot(p), j_.X, j_.weights, j_.k, j_.total, ext_.data());
   }
 
   const BlurJob& j_;
   const size_t width_;
-  std::vector<R> ring_;
-  std::vector<T> line_, tail_;
-  std::vector<int32_t> ext_, q_;
+  std::vector<T> ring_, tail_;
+  std::vector<int32_t> ext_;
   std::vector<uint32_t> acc_;
 };
 
@@ -415,9 +408,7 @@ class FusedBand final : public KfWorkerRowSource {
     G_ = 2 * k + 4;
     grey_.resize(size_t(G_ + 2) * X);
     ext_.resize(size_t(std::max(X, k)) + 2 * size_t(k) + 1);
-    if constexpr (!kBytes) line_.resize(size_t(X));
-    ring_.resize(size_t(j.taps) * ringWidth());
-    q_.resize(size_t(j.w)), acc_.resize(size_t(j.w)), column_.resize(size_t(j.w));
+    ring_.resize(size_t(j.taps) * size_t(X));
     a0_.resize(size_t(j.w));
     if (j.edge) edge_.resize(size_t(3) * X);
     // The share's fixed rows first, then the rows dealt.
@@ -435,11 +426,10 @@ class FusedBand final : public KfWorkerRowSource {
       const int32_t t = t_++;
       if (t + k < Y) Load(t + k);
       if (t < Y - k) {
-        const R* rows[2 * kKernelMaxHalfWidth + 1];
+        const T* rows[2 * kKernelMaxHalfWidth + 1];
         for (int32_t i = 0; i < j.taps; ++i) rows[i] = Slot(t - k + i);
-        if constexpr (kBytes) KernelBlurRowSums8(rows, j.weights, j.taps, w, j.total, q_.data());
-        else KernelBlurRowSums(rows, j.weights, j.taps, w, j.total, false, q_.data(), acc_.data());
-        for (int32_t i = 0; i < w; ++i) column_[size_t(i)] = std::clamp(q_[size_t(i)], 0, kMax);
+        if constexpr (kBytes) KernelBlurRowSums8(rows, j.weights, j.taps, w, j.total, a0_.data());
+        else KernelBlurRowSums16(rows, j.weights, j.taps, w, j.total, a0_.data());
       } else {
         // Positions from Y on hold the results at 2 (p - k) - Y, already made.
         for (int32_t i = 0; i < w; ++i) {
@@ -449,13 +439,11 @@ class FusedBand final : public KfWorkerRowSource {
             const int32_t v = p < Y ? int32_t(Slot(p)[i]) : tail_[size_t(2 * (p - k) - Y - (Y - 2 * k)) * w + i];
             sum += v * j.weights[mm];
           }
-          column_[size_t(i)] = std::clamp(sum / j.total, 0, kMax);
+          a0_[size_t(i)] = T(std::clamp(sum / j.total, 0, kMax));
         }
       }
-      if (farEnd_ && t >= Y - 2 * k)
-        std::copy(column_.begin(), column_.end(), tail_.begin() + size_t(t - (Y - 2 * k)) * w);
+      if (farEnd_ && t >= Y - 2 * k) std::copy(a0_.begin(), a0_.end(), tail_.begin() + size_t(t - (Y - 2 * k)) * w);
       if (t < tStart_) continue;
-      for (int32_t i = 0; i < w; ++i) a0_[size_t(i)] = T(column_[size_t(i)]);
       if (j.edge) EdgeRow(t);
       // As the worker: the first share reports before each of its rows, here the rows begun by every share.
       const int32_t begun = j_.rowsBegun.fetch_add(1, std::memory_order_relaxed);
@@ -490,8 +478,6 @@ class FusedBand final : public KfWorkerRowSource {
 
  private:
   static constexpr bool kBytes = sizeof(T) == 1;
-  using R = std::conditional_t<kBytes, uint8_t, int32_t>;
-  size_t ringWidth() const { return kBytes ? size_t(j_.X) : size_t(j_.w); }
   // Image rows ya .. yb - 1 of the render area: storage rows from m + ya. The
   // column pass's last k rows read the results of rows from Y - 2k on: a run
   // that reaches them also makes those and keeps them.
@@ -518,9 +504,11 @@ class FusedBand final : public KfWorkerRowSource {
       at = j_.dealt.load(std::memory_order_relaxed);
     }
   }
-  R* Slot(int32_t p) {
+  // The row passes stay values of the grey's type (the blur clamps them to its
+  // top), whole rows with the margin: the column pass reads from the margin on.
+  T* Slot(int32_t p) {
     const int32_t taps = j_.taps;
-    return ring_.data() + size_t(((p % taps) + taps) % taps) * ringWidth() + (kBytes ? size_t(j_.m) : 0);
+    return ring_.data() + size_t(((p % taps) + taps) % taps) * size_t(j_.X) + size_t(j_.m);
   }
   void GreyRow(int32_t r, T* g) const { GreyOfInputRow(j_.y0 - j_.m + r, j_.x0 - j_.m, j_.X, int32_t(sizeof(T)), g, 1); }
   // The grey copy's rows in order up to r; row r's slot.
@@ -537,14 +525,7 @@ class FusedBand final : public KfWorkerRowSource {
   // Row p's row pass: mirrored before the start (the array has more than 2k rows).
   void Load(int32_t p) {
     const FusedJob& j = j_;
-    const T* g = Grey(p < 0 ? -p : p);
-    if constexpr (kBytes) {
-      KernelBlurLine(g, Slot(p) - j.m, j.X, j.weights, j.k, j.total, ext_.data());
-    } else {
-      KernelBlurLine(g, line_.data(), j.X, j.weights, j.k, j.total, ext_.data());
-      int32_t* to = Slot(p);
-      for (int32_t i = 0; i < j.w; ++i) to[i] = line_[size_t(j.m + i)];
-    }
+    KernelBlurLine(Grey(p < 0 ? -p : p), Slot(p) - j.m, j.X, j.weights, j.k, j.total, ext_.data());
   }
   void Add(const KfEdgeTally& t) { tally.sum += t.sum, tally.count += t.count; }
   // The edge map's storage row r (1 .. Y - 2) from the three grey rows at g
@@ -572,10 +553,8 @@ class FusedBand final : public KfWorkerRowSource {
   const int32_t index_;
   int32_t tStart_ = 0, tEnd_ = 0, t_ = 0, G_ = 0, greyNext_ = 0;
   bool farEnd_ = false;
-  std::vector<T> grey_, line_, a0_, edge_;
-  std::vector<R> ring_;
-  std::vector<int32_t> ext_, q_, column_, tail_;
-  std::vector<uint32_t> acc_;
+  std::vector<T> grey_, a0_, edge_, ring_, tail_;
+  std::vector<int32_t> ext_;
 };
 
 int32_t FusedShare(int32_t index) {
