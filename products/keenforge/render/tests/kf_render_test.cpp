@@ -1052,6 +1052,32 @@ TEST_F(KeenforgeRenderTest, BandedBlurIsTheFrameworkBlur) {
   for (const int32_t a : {0, 5, 20}) FreeArray(a);
 }
 
+// The banded 16-bit blur where rows hold values past 32768 (a source the
+// blur's row pass clamps): rows wholly below it, rows with one value above it
+// and rows above it throughout, against the framework's two passes.
+TEST_F(KeenforgeRenderTest, BandedBlurPastTheTopIsTheFrameworkBlur) {
+  const int32_t w = 83, h = 47;
+  uint32_t state = 31337;
+  for (const int32_t radius : {1, 10, 60})
+    for (const int32_t n : {1, 3}) {
+      ASSERT_TRUE(AllocArray(5, w, h, 1, 2) && AllocArray(0, w, h, 1, 2) && AllocArray(20, w, h, 1, 2));
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          state = state * 1664525u + 1013904223u;
+          const int32_t v = int32_t((state >> 8) % 32769u);
+          SetArrayValueRaw(5, x, y, 0, y % 3 == 0 ? v : y % 3 == 1 ? (x == y ? 65535 : v) : 32769 + v % 32767);
+        }
+      SetCpuCountOverride(n);
+      const RenderPoolScope pool(n > 1 ? 1 : 0);
+      ASSERT_TRUE(GaussianBlurArrayFrom(5, 20, radius, 1, n > 1 ? 1 : 0));
+      ASSERT_TRUE(KfBlurArrayFrom(5, 0, radius, n > 1 ? 1 : 0));
+      EXPECT_EQ(std::memcmp(GetArrayPointer(0), GetArrayPointer(20), size_t(gArrayByteSize[0])), 0)
+          << "radius " << radius << ", " << n << " threads";
+    }
+  SetCpuCountOverride(0);
+  for (const int32_t a : {0, 5, 20}) FreeArray(a);
+}
+
 // The banded grey copy and edge map against the threaded steps they replace:
 // every stored value (a border of 0 and of 7), the edge mean over sample
 // rectangles, 8 and 16 bits, pictures down to 2 rows, 1, 3 and 8 threads.
