@@ -202,6 +202,33 @@ int32_t BandShare(int32_t index) {
   return 1;
 }
 
+// KernelBlurLine's row pass of a line (n > 2k), in 16 bits with its body taken
+// as KernelBlurRowSums16 over the window's shifted starts where the line's
+// values lie in 0..32768 (the same exact sums); a line above that takes the
+// blur's own. ext: KernelBlurLine's, its storage holding the window as 16-bit values.
+void BlurLine(const uint8_t* from, uint8_t* to, int32_t n, const int32_t* w, int32_t k, int32_t total, int32_t* ext) {
+  KernelBlurLine(from, to, n, w, k, total, ext);
+}
+void BlurLine(const uint16_t* from, uint16_t* to, int32_t n, const int32_t* w, int32_t k, int32_t total, int32_t* ext32) {
+  uint16_t top = 0;
+  for (int32_t p = 0; p < n; ++p) top = std::max(top, from[p]);
+  if (top > 32768) return KernelBlurLine(from, to, n, w, k, total, ext32);
+  uint16_t* ext = reinterpret_cast<uint16_t*>(ext32);
+  for (int32_t m = 0; m < k; ++m) ext[m] = from[k - m];
+  std::memcpy(ext + k, from, size_t(n) * sizeof(uint16_t));
+  const int32_t taps = 2 * k + 1, body = n - k;
+  const uint16_t* rows[2 * kKernelMaxHalfWidth + 1];
+  for (int32_t m = 0; m < taps; ++m) rows[m] = ext + m;
+  KernelBlurRowSums16(rows, w, taps, body, total, to);
+  // The far end re-reads results already written.
+  for (int32_t t = body; t < n; ++t) {
+    ext[t + 2 * k] = to[std::clamp(2 * t - n, 0, n - 1)];
+    int32_t sum = 0;
+    for (int32_t m = 0; m < taps; ++m) sum += int32_t(ext[t + m]) * w[m];
+    to[t] = uint16_t(std::clamp(sum / total, 0, 32768));
+  }
+}
+
 // The kernel blur of one single-plane array into another of its shape, per
 // run of storage rows: each run's row passes go to a ring and its column pass
 // reads them there, so the row pass's map is never written whole and each
@@ -281,7 +308,7 @@ class BlurShare {
   // Row p's row pass: mirrored before the start.
   void Load(int32_t p) {
     const T* row = static_cast<const T*>(j_.from) + size_t(p < 0 ? -p : p) * width_;
-    KernelBlurLine(row, Slot(p), j_.X, j_.weights, j_.k, j_.total, ext_.data());
+    BlurLine(row, Slot(p), j_.X, j_.weights, j_.k, j_.total, ext_.data());
   }
 
   const BlurJob& j_;
@@ -525,7 +552,7 @@ class FusedBand final : public KfWorkerRowSource {
   // Row p's row pass: mirrored before the start (the array has more than 2k rows).
   void Load(int32_t p) {
     const FusedJob& j = j_;
-    KernelBlurLine(Grey(p < 0 ? -p : p), Slot(p) - j.m, j.X, j.weights, j.k, j.total, ext_.data());
+    BlurLine(Grey(p < 0 ? -p : p), Slot(p) - j.m, j.X, j.weights, j.k, j.total, ext_.data());
   }
   void Add(const KfEdgeTally& t) { tally.sum += t.sum, tally.count += t.count; }
   // The edge map's storage row r (1 .. Y - 2) from the three grey rows at g
