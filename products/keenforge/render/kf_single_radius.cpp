@@ -110,6 +110,33 @@ void SharpenRow(const Job& j, const KfAmounts& a, bool single8, int32_t y, const
   }
 }
 
+// KernelBlurLine's row pass of a line (n > 2k), in 16 bits with its body taken
+// as KernelBlurRowSums16 over the window's shifted starts where the line's
+// values lie in 0..32768 (the same exact sums); a line above that takes the
+// blur's own. ext: KernelBlurLine's, its storage holding the window as 16-bit values.
+void BlurLine(const uint8_t* from, uint8_t* to, int32_t n, const int32_t* w, int32_t k, int32_t total, int32_t* ext) {
+  KernelBlurLine(from, to, n, w, k, total, ext);
+}
+void BlurLine(const uint16_t* from, uint16_t* to, int32_t n, const int32_t* w, int32_t k, int32_t total, int32_t* ext32) {
+  uint16_t top = 0;
+  for (int32_t p = 0; p < n; ++p) top = std::max(top, from[p]);
+  if (top > 32768) return KernelBlurLine(from, to, n, w, k, total, ext32);
+  uint16_t* ext = reinterpret_cast<uint16_t*>(ext32);
+  for (int32_t m = 0; m < k; ++m) ext[m] = from[k - m];
+  std::memcpy(ext + k, from, size_t(n) * sizeof(uint16_t));
+  const int32_t taps = 2 * k + 1, body = n - k;
+  const uint16_t* rows[2 * kKernelMaxHalfWidth + 1];
+  for (int32_t m = 0; m < taps; ++m) rows[m] = ext + m;
+  KernelBlurRowSums16(rows, w, taps, body, total, to);
+  // The far end re-reads results already written.
+  for (int32_t t = body; t < n; ++t) {
+    ext[t + 2 * k] = to[std::clamp(2 * t - n, 0, n - 1)];
+    int32_t sum = 0;
+    for (int32_t m = 0; m < taps; ++m) sum += int32_t(ext[t + m]) * w[m];
+    to[t] = uint16_t(std::clamp(sum / total, 0, 32768));
+  }
+}
+
 // Array rows m + ya .. m + yb - 1 (image rows y0 + ya ..). The column pass's
 // last k rows read the results of rows from Y - 2k on: a band that reaches
 // them also makes those and keeps them.
@@ -129,15 +156,13 @@ void RunBand(const Job& j, int32_t index, int32_t ya, int32_t yb) {
   const size_t width = size_t(w);
   // 8-bit grey rows stay in a ring of their own until their row is sharpened.
   constexpr bool kBytes = sizeof(T) == 1;
-  std::vector<T> grey(static_cast<size_t>(X) * (kBytes ? size_t(taps) : 1)), blurred(static_cast<size_t>(X));
+  std::vector<T> grey(static_cast<size_t>(X) * (kBytes ? size_t(taps) : 1)), blurred(kBytes ? 0 : width);
   std::vector<int32_t> ext(static_cast<size_t>(std::max(X, k)) + 2 * static_cast<size_t>(k) + 1);
-  // 8-bit row-pass rows stay bytes, written straight into the ring whole
-  // (margin included); 16-bit ones are widened to the column pass's integers.
-  using R = std::conditional_t<kBytes, uint8_t, int32_t>;
-  const size_t ringWidth = kBytes ? size_t(X) : width, ringOffset = kBytes ? size_t(m) : 0;
-  std::vector<R> ring(static_cast<size_t>(taps) * ringWidth);
-  std::vector<int32_t> q(width), column(width + 4);
-  std::vector<uint32_t> acc(width);
+  // Row-pass rows stay values of the grey's type (the blur clamps them to its
+  // top), written straight into the ring whole (margin included).
+  const size_t ringWidth = size_t(X), ringOffset = size_t(m);
+  std::vector<T> ring(static_cast<size_t>(taps) * ringWidth);
+  std::vector<int32_t> q(kBytes ? width : 0), column(width + 4);
   const int32_t tStart = m + ya, tEnd = m + yb;
   const bool farEnd = tEnd > Y - k;
   const int32_t cStart = farEnd ? std::min(tStart, Y - 2 * k) : tStart;
@@ -147,28 +172,26 @@ void RunBand(const Job& j, int32_t index, int32_t ya, int32_t yb) {
   // Row p's row pass: mirrored before the start (the array has more than 2k rows).
   auto load = [&](int32_t p) {
     GreyRow<T>(j, p < 0 ? -p : p, greyRow(p));
-    if constexpr (kBytes) {
-      KernelBlurLine(greyRow(p), slot(p) - m, X, j.weights, k, j.total, ext.data());
-    } else {
-      KernelBlurLine(grey.data(), blurred.data(), X, j.weights, k, j.total, ext.data());
-      int32_t* to = slot(p);
-      for (int32_t i = 0; i < w; ++i) to[i] = blurred[size_t(m + i)];
-    }
+    BlurLine(greyRow(p), slot(p) - m, X, j.weights, k, j.total, ext.data());
   };
   for (int32_t p = cStart - k; p < cStart + k && p < Y; ++p) load(p);
-  const R* rows[2 * kKernelMaxHalfWidth + 1];
+  const T* rows[2 * kKernelMaxHalfWidth + 1];
   for (int32_t t = cStart; t < tEnd; ++t) {
     if (gAbortWorkers.load(std::memory_order_relaxed)) break;
     const int32_t* blurredRow = column.data();
     if (t + k < Y) load(t + k);
     if (t < Y - k) {
       for (int32_t i = 0; i < taps; ++i) rows[i] = slot(t - k + i);
-      if constexpr (kBytes) KernelBlurRowSums8(rows, j.weights, taps, w, j.total, q.data());
-      else KernelBlurRowSums(rows, j.weights, taps, w, j.total, false, q.data(), acc.data());
-      // The float path clamps the quotients itself; the far end's results are kept clamped.
-      if (!single8 || (farEnd && t >= Y - 2 * k))
-        for (int32_t i = 0; i < w; ++i) column[size_t(i)] = std::clamp(q[size_t(i)], 0, kMax);
-      else blurredRow = q.data();
+      if constexpr (kBytes) {
+        KernelBlurRowSums8(rows, j.weights, taps, w, j.total, q.data());
+        // The float path clamps the quotients itself; the far end's results are kept clamped.
+        if (!single8 || (farEnd && t >= Y - 2 * k))
+          for (int32_t i = 0; i < w; ++i) column[size_t(i)] = std::clamp(q[size_t(i)], 0, kMax);
+        else blurredRow = q.data();
+      } else {
+        KernelBlurRowSums16(rows, j.weights, taps, w, j.total, blurred.data());
+        for (int32_t i = 0; i < w; ++i) column[size_t(i)] = blurred[size_t(i)];
+      }
     } else {
       // Positions from Y on hold the results at 2 (p - k) - Y, already made.
       for (int32_t i = 0; i < w; ++i) {
@@ -200,33 +223,6 @@ int32_t BandShare(int32_t index) {
   if (j.sixteen) RunBand<uint16_t>(j, index, ya, yb);
   else RunBand<uint8_t>(j, index, ya, yb);
   return 1;
-}
-
-// KernelBlurLine's row pass of a line (n > 2k), in 16 bits with its body taken
-// as KernelBlurRowSums16 over the window's shifted starts where the line's
-// values lie in 0..32768 (the same exact sums); a line above that takes the
-// blur's own. ext: KernelBlurLine's, its storage holding the window as 16-bit values.
-void BlurLine(const uint8_t* from, uint8_t* to, int32_t n, const int32_t* w, int32_t k, int32_t total, int32_t* ext) {
-  KernelBlurLine(from, to, n, w, k, total, ext);
-}
-void BlurLine(const uint16_t* from, uint16_t* to, int32_t n, const int32_t* w, int32_t k, int32_t total, int32_t* ext32) {
-  uint16_t top = 0;
-  for (int32_t p = 0; p < n; ++p) top = std::max(top, from[p]);
-  if (top > 32768) return KernelBlurLine(from, to, n, w, k, total, ext32);
-  uint16_t* ext = reinterpret_cast<uint16_t*>(ext32);
-  for (int32_t m = 0; m < k; ++m) ext[m] = from[k - m];
-  std::memcpy(ext + k, from, size_t(n) * sizeof(uint16_t));
-  const int32_t taps = 2 * k + 1, body = n - k;
-  const uint16_t* rows[2 * kKernelMaxHalfWidth + 1];
-  for (int32_t m = 0; m < taps; ++m) rows[m] = ext + m;
-  KernelBlurRowSums16(rows, w, taps, body, total, to);
-  // The far end re-reads results already written.
-  for (int32_t t = body; t < n; ++t) {
-    ext[t + 2 * k] = to[std::clamp(2 * t - n, 0, n - 1)];
-    int32_t sum = 0;
-    for (int32_t m = 0; m < taps; ++m) sum += int32_t(ext[t + m]) * w[m];
-    to[t] = uint16_t(std::clamp(sum / total, 0, 32768));
-  }
 }
 
 // The kernel blur of one single-plane array into another of its shape, per
