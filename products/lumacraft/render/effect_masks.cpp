@@ -10,6 +10,7 @@
 #include "framework/PixelAccess.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
@@ -228,7 +229,9 @@ void PreparePlanes(const Run& r) {
     if (TilesForMask(r, m) && gMaskTileCount * 2 < tileBytes) {
       gMaskTiles.reset();
       gMaskTileCount = (tileBytes + 1) / 2;
-      gMaskTiles.reset(new (std::nothrow) uint16_t[size_t(gMaskTileCount)]);
+      // Without room the rows are blurred apart (MaskTiles answers none).
+      if (uint64_t(gMaskTileCount) <= SIZE_MAX / sizeof(uint16_t))
+        gMaskTiles.reset(new (std::nothrow) uint16_t[size_t(gMaskTileCount)]);
       if (!gMaskTiles) gMaskTileCount = 0;
     }
     gRangeLo.assign(size_t(r.n), 0), gRangeHi.assign(size_t(r.n), 0);
