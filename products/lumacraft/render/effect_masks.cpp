@@ -10,7 +10,9 @@
 #include "framework/PixelAccess.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace lcw {
@@ -184,7 +186,11 @@ bool TailToMainPass(const Run& r, const lc::Plane& m, const std::vector<uint16_t
 // The same for a B/W or Light Mask mask written per pixel whose stretch and
 // shift go with the main pass (no anti-halo after them). 8-bit masks too: the
 // Light Mask's 8-bit renders on 4 and 8 threads were faster with them.
-std::vector<uint16_t> gMaskTiles;
+// Not zeroed when grown: every value the column pass reads is written by the
+// row groups (or the column copy) first, and a fresh buffer's pages are then
+// first touched by the threads at once, not by thread 0 alone before them.
+std::unique_ptr<uint16_t[]> gMaskTiles;
+int64_t gMaskTileCount = 0;
 bool TilesForMask(const Run& r, const lc::Plane& m) {
   const int32_t method = r.v[19];
   lc::LightMaskParams p;
@@ -194,9 +200,8 @@ bool TilesForMask(const Run& r, const lc::Plane& m) {
   return r.buildLight && perPixel && r.v[2] != 0 && r.v[1] != 0 && MainPassReadsMaskNext(r, m);
 }
 void* MaskTiles(const Run& r, const lc::Plane& m, const IirColumnTiles& t) {
-  return t.blocks > 0 && TilesForMask(r, m) && int64_t(gMaskTiles.size()) * 2 >= t.Elements() * m.bytes
-             ? gMaskTiles.data()
-             : nullptr;
+  return t.blocks > 0 && TilesForMask(r, m) && gMaskTileCount * 2 >= t.Elements() * m.bytes ? gMaskTiles.get()
+                                                                                             : nullptr;
 }
 
 }  // namespace
@@ -221,8 +226,14 @@ void PreparePlanes(const Run& r) {
     int64_t tileBytes = 0;
     for (const int32_t shares : {r.n, 8 * r.n})
       tileBytes = std::max(tileBytes, IirColumnTilesOf(IirBlurParamsRecord{slot, 0, 0, shares}).Elements() * m.bytes);
-    if (TilesForMask(r, m) && int64_t(gMaskTiles.size()) * 2 < tileBytes)
-      gMaskTiles.assign(size_t(tileBytes + 1) / 2, 0);
+    if (TilesForMask(r, m) && gMaskTileCount * 2 < tileBytes) {
+      gMaskTiles.reset();
+      gMaskTileCount = (tileBytes + 1) / 2;
+      // Without room the rows are blurred apart (MaskTiles answers none).
+      if (uint64_t(gMaskTileCount) <= SIZE_MAX / sizeof(uint16_t))
+        gMaskTiles.reset(new (std::nothrow) uint16_t[size_t(gMaskTileCount)]);
+      if (!gMaskTiles) gMaskTileCount = 0;
+    }
     gRangeLo.assign(size_t(r.n), 0), gRangeHi.assign(size_t(r.n), 0);
     if (gFused.size() < size_t(r.n)) gFused.resize(size_t(r.n));
     lc::LightMaskParams p;
