@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "products/keenforge/shared/threads/KfKernels.h"
+
+// RGB rows three values a pixel split eight pixels at a time where the processor has AVX2; the pixels done.
+int32_t KfSplitRgbAvx2(const uint8_t* p, int32_t bytes, int32_t n, int32_t* const* to);
+
 namespace kfplanes {
 
 template <typename T>
@@ -35,7 +40,11 @@ void JoinPlanes(int32_t* const* from, int32_t m, int32_t top, uint8_t* to) {
 }
 template <typename T>
 void SplitRow(const uint8_t* from, int32_t np, int32_t step, int32_t m, int32_t* const* to) {
-  if (np == 3 && step == 3) return SplitPlanes<T, 3, 3>(from, m, to);
+  if (np == 3 && step == 3) {
+    const int32_t done = KfUseAvx2Rows() ? KfSplitRgbAvx2(from, int32_t(sizeof(T)), m, to) : 0;
+    int32_t* const rest[3] = {to[0] + done, to[1] + done, to[2] + done};
+    return SplitPlanes<T, 3, 3>(from + ptrdiff_t(done) * 3 * ptrdiff_t(sizeof(T)), m - done, rest);
+  }
   if (np == 3 && step == 4) return SplitPlanes<T, 3, 4>(from, m, to);
   if (np == 1 && step == 1) return SplitPlanes<T, 1, 1>(from, m, to);
   if (np == 1 && step == 2) return SplitPlanes<T, 1, 2>(from, m, to);

@@ -94,6 +94,19 @@ struct CurveReader {
     if (direct) return row.Get(index);
     return f ? Curve(*f, index, index) : index;
   }
+  // out[i] = Get(in[i]) over a run: a call a value cost as much as the sharpening's steps.
+  void Map(const int32_t* in, int32_t n, int32_t* out) const {
+    if (!direct || (!row.p8 && !row.p16)) {
+      for (int32_t i = 0; i < n; ++i) out[i] = Get(in[i]);
+      return;
+    }
+    const int32_t last = std::max(row.width - 1, 0);
+    const int64_t step = row.planes;
+    if (row.p16)
+      for (int32_t i = 0; i < n; ++i) out[i] = row.p16[int64_t(std::clamp(in[i], 0, last)) * step];
+    else
+      for (int32_t i = 0; i < n; ++i) out[i] = row.p8[int64_t(std::clamp(in[i], 0, last)) * step];
+  }
 };
 
 // The worker's rows dealt as the threads ask, in runs that shrink as the rows
@@ -296,11 +309,8 @@ int32_t Worker(int32_t t, KfWorkerRowSource* source) {
           r2.Run(ax0, m, 0, runIn[kE]);
         } else {
           r2.Run(ax0, m, 0, edgeRow);
-          for (int32_t i = 0; i < m; ++i) {
-            const int32_t e = edgeRow[i];
-            if (a.glow != 0) runIn[kGv][i] = glowCurve.Get(e);
-            runIn[kE][i] = edgeCurve.Get(e);
-          }
+          if (a.glow != 0) glowCurve.Map(edgeRow, m, runIn[kGv]);
+          edgeCurve.Map(edgeRow, m, runIn[kE]);
         }
         if (direct) {
           const uint8_t* p = inBase + ptrdiff_t(y - y0) * k.sourceRowBytes + ptrdiff_t(ax0) * k.sourcePlanes * bytes;

@@ -128,3 +128,76 @@ void KfSharpenSingle8Avx2(const KfAmounts& a, const uint8_t* in, const int32_t* 
   else if (grey) Single8Rows<3, true>(k, in, a0, grey, n, out);
   else Single8Rows<3, false>(k, in, a0, nullptr, n, out);
 }
+
+namespace {
+
+// The three planes of eight 16-bit RGB pixels at p as 32-bit integers, pixels
+// 0-3 in the low lane and 4-7 in the high one. Per lane, pixels 0 and 1 come
+// from the eight values at 0, pixels 2 and 3 from the eight at 4.
+inline __attribute__((always_inline)) void Planes16(const uint16_t* p, __m256i v[3]) {
+#define KF_PAIR(a, b) a, a + 1, -1, -1, b, b + 1, -1, -1
+#define KF_NONE -1, -1, -1, -1, -1, -1, -1, -1
+  const __m256i lo[3] = {_mm256_setr_epi8(KF_PAIR(0, 6), KF_NONE, KF_PAIR(0, 6), KF_NONE),
+                         _mm256_setr_epi8(KF_PAIR(2, 8), KF_NONE, KF_PAIR(2, 8), KF_NONE),
+                         _mm256_setr_epi8(KF_PAIR(4, 10), KF_NONE, KF_PAIR(4, 10), KF_NONE)};
+  const __m256i hi[3] = {_mm256_setr_epi8(KF_NONE, KF_PAIR(4, 10), KF_NONE, KF_PAIR(4, 10)),
+                         _mm256_setr_epi8(KF_NONE, KF_PAIR(6, 12), KF_NONE, KF_PAIR(6, 12)),
+                         _mm256_setr_epi8(KF_NONE, KF_PAIR(8, 14), KF_NONE, KF_PAIR(8, 14))};
+#undef KF_PAIR
+#undef KF_NONE
+  auto load = [](const uint16_t* a, const uint16_t* b) __attribute__((always_inline)) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
+  };
+  const __m256i a = load(p, p + 12), b = load(p + 4, p + 16);
+  for (int32_t c = 0; c < 3; ++c) v[c] = _mm256_or_si256(_mm256_shuffle_epi8(a, lo[c]), _mm256_shuffle_epi8(b, hi[c]));
+}
+
+}  // namespace
+
+// The grey (299 r + 587 g + 114 b) / 1000 of 16-bit RGB pixels (three values a
+// pixel), eight at a time; the pixels done. The sums lie below 2^26, exact in
+// doubles, and their product with 1 / 1000 raised by 2^-30 of itself truncates
+// to the integer quotient.
+int32_t KfGreyRgb16Avx2(const uint16_t* p, int32_t n, uint16_t* out) {
+  const __m256i weights[3] = {_mm256_set1_epi32(299), _mm256_set1_epi32(587), _mm256_set1_epi32(114)};
+  const __m256d scale = _mm256_set1_pd(1.0 / 1000 * (1.0 + 0x1p-30));
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8, p += 24) {
+    __m256i v[3];
+    Planes16(p, v);
+    __m256i sum = _mm256_setzero_si256();
+    for (int32_t c = 0; c < 3; ++c) sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(v[c], weights[c]));
+    const __m128i q0 = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(sum)), scale));
+    const __m128i q1 = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(sum, 1)), scale));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi32(q0, q1));
+  }
+  return i;
+}
+
+// kfplanes::SplitRow of RGB pixels three values apart (8 or 16 bits) eight at
+// a time; the pixels done. 8-bit loads reach 4 bytes past the eighth pixel, so
+// two more pixels must follow.
+int32_t KfSplitRgbAvx2(const uint8_t* p, int32_t bytes, int32_t n, int32_t* const* to) {
+  int32_t i = 0;
+  if (bytes == 2) {
+    const uint16_t* q = reinterpret_cast<const uint16_t*>(p);
+    for (; i + 8 <= n; i += 8, q += 24) {
+      __m256i v[3];
+      Planes16(q, v);
+      for (int32_t c = 0; c < 3; ++c) _mm256_storeu_si256(reinterpret_cast<__m256i*>(to[c] + i), v[c]);
+    }
+    return i;
+  }
+#define KF_BYTES(a) a, -1, -1, -1, a + 3, -1, -1, -1, a + 6, -1, -1, -1, a + 9, -1, -1, -1
+  const __m256i pick[3] = {_mm256_setr_epi8(KF_BYTES(0), KF_BYTES(0)), _mm256_setr_epi8(KF_BYTES(1), KF_BYTES(1)),
+                           _mm256_setr_epi8(KF_BYTES(2), KF_BYTES(2))};
+#undef KF_BYTES
+  for (; i + 10 <= n; i += 8, p += 24) {
+    const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+    for (int32_t c = 0; c < 3; ++c)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to[c] + i), _mm256_shuffle_epi8(a, pick[c]));
+  }
+  return i;
+}

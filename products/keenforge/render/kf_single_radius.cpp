@@ -28,7 +28,34 @@
 #include "products/keenforge/shared/threads/KfKernels.h"
 #include "products/tintvane/render/GreyCopy.h"
 
+int32_t KfGreyRgb16Avx2(const uint16_t* p, int32_t n, uint16_t* out);
+
 namespace {
+
+// GreyOfInputRow(y, left, n, sizeof(T), out, 1), 16-bit RGB rows eight pixels at a time.
+template <typename T>
+void GreyOfInput(int32_t y, int32_t left, int32_t n, T* out) {
+  const FilterContext& k = gContext;
+  if constexpr (sizeof(T) != 2) {
+    return GreyOfInputRow(y, left, n, 1, out, 1);
+  } else {
+  if (n < 1 || k.imageMode != 11 || k.sourcePlanes != 3 || !KfUseAvx2Rows()) return GreyOfInputRow(y, left, n, 2, out, 1);
+  // As the general row: its rows and columns clamped into the image, the edge pixels repeated beyond it.
+  const int32_t sy = std::clamp(y, 0, std::max(k.passHeight - 1, 0)), top = std::max(k.passWidth - 1, 0);
+  const int32_t first = std::clamp(left, 0, top), last = std::clamp(left + n - 1, 0, top);
+  const uint16_t* row = reinterpret_cast<const uint16_t*>(InputRowSpan(first, last, sy, 2, 3));
+  if (!row) return GreyOfInputRow(y, left, n, 2, out, 1);
+  auto grey = [&](int32_t sx) {
+    const uint16_t* p = row + ptrdiff_t(sx - first) * 3;
+    return T((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
+  };
+  const int32_t a = std::clamp(first - left, 0, n), b = std::clamp(last + 1 - left, a, n);
+  std::fill(out, out + a, grey(first));
+  int32_t i = a + KfGreyRgb16Avx2(row + ptrdiff_t(left + a - first) * 3, b - a, out + a);
+  for (; i < b; ++i) out[i] = grey(left + i);
+  std::fill(out + b, out + n, grey(last));
+  }
+}
 
 struct Job {
   int32_t x0 = 0, y0 = 0, w = 0, h = 0, m = 0;  // render area and margin
@@ -533,7 +560,7 @@ class FusedBand final : public KfWorkerRowSource {
     const int32_t taps = j_.taps;
     return ring_.data() + size_t(((p % taps) + taps) % taps) * size_t(j_.X) + size_t(j_.m);
   }
-  void GreyRow(int32_t r, T* g) const { GreyOfInputRow(j_.y0 - j_.m + r, j_.x0 - j_.m, j_.X, int32_t(sizeof(T)), g, 1); }
+  void GreyRow(int32_t r, T* g) const { GreyOfInput(j_.y0 - j_.m + r, j_.x0 - j_.m, j_.X, g); }
   // The grey copy's rows in order up to r; row r's slot.
   T* Grey(int32_t r) {
     const int32_t X = j_.X;

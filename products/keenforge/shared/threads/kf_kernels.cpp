@@ -102,10 +102,16 @@ void SobelMagnitudeRow(const FieldView& src, const FieldView& dst, int32_t y, in
     const uint16_t* m = u + src.xSize;
     const uint16_t* d = m + src.xSize;
     const __m128i zero = _mm_setzero_si128();
-    const __m128d k255 = _mm_set1_pd(255.0), k360 = _mm_set1_pd(360.0);
+    // q * 255 / 360 is q * 17 / 24; below 2^22 the product with 17 / 24 raised by
+    // 2^-40 of itself truncates to the integer quotient (no division a pair).
+    const __m128d k17by24 = _mm_set1_pd(17.0 / 24.0 * (1.0 + 0x1p-40));
     auto at = [&](const uint16_t* row, int32_t i) {
       return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i)), zero);
     };
+    // The clamp to top and, for 16-bit maps, the store of four at once (SSE2 has no 32-bit min or unsigned pack).
+    const __m128i topv = _mm_set1_epi32(top), bias32 = _mm_set1_epi32(32768), bias16 = _mm_set1_epi16(-32768);
+    const bool wide = dst.elementBytes == 2 && top <= 65535;
+    uint16_t* const out16 = static_cast<uint16_t*>(dst.data) + int64_t(y) * dst.xSize;
     alignas(16) int32_t out[4];
     for (; x + 4 <= last + 1; x += 4) {
       const __m128i l0 = at(u, x - 1), c0 = at(u, x), r0 = at(u, x + 1);
@@ -120,9 +126,17 @@ void SobelMagnitudeRow(const FieldView& src, const FieldView& dst, int32_t y, in
         const __m128d a = _mm_cvtepi32_pd(h ? _mm_srli_si128(gx, 8) : gx);
         const __m128d b = _mm_cvtepi32_pd(h ? _mm_srli_si128(gy, 8) : gy);
         const __m128d q = _mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(a, a), _mm_mul_pd(b, b)))));
-        v[h] = _mm_cvttpd_epi32(_mm_div_pd(_mm_mul_pd(q, k255), k360));
+        v[h] = _mm_cvttpd_epi32(_mm_mul_pd(q, k17by24));
       }
-      _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi64(v[0], v[1]));
+      const __m128i four = _mm_unpacklo_epi64(v[0], v[1]);
+      if (wide) {
+        const __m128i over = _mm_cmpgt_epi32(four, topv);
+        const __m128i clamped = _mm_or_si128(_mm_and_si128(over, topv), _mm_andnot_si128(over, four));
+        const __m128i packed = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(clamped, bias32), zero), bias16);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out16 + x), packed);
+        continue;
+      }
+      _mm_store_si128(reinterpret_cast<__m128i*>(out), four);
       for (int32_t i = 0; i < 4; ++i) {
         const int32_t value = std::min(out[i], top);
         const int64_t to = int64_t(y) * dst.xSize + x + i;
@@ -174,9 +188,28 @@ KfEdgeTally SobelRows(const FieldView& src, const FieldView& dst, int32_t flag, 
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
             const __m128i above = _mm_cmpeq_epi8(_mm_max_epu8(v, floor17), v);
             const __m128i sums = _mm_sad_epu8(_mm_and_si128(v, above), zero);
+            const __m128i ones = _mm_sad_epu8(_mm_and_si128(above, _mm_set1_epi8(1)), zero);
             tally.sum += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
-            tally.count += __builtin_popcount(uint32_t(_mm_movemask_epi8(above)));
+            // The mask's bits counted by the byte sums too: without a popcount instruction it is a call.
+            tally.count += _mm_cvtsi128_si32(ones) + _mm_cvtsi128_si32(_mm_srli_si128(ones, 8));
           }
+        } else if (dst.elementBytes == 2 && s == 128) {
+          // Values up to 32768, compared unsigned through the sign flip; v >> 7 is at most 256, so
+          // each lane's pair sums stay far inside 32 bits over a row.
+          const uint16_t* b = static_cast<const uint16_t*>(dst.data) + row;
+          const __m128i flip = _mm_set1_epi16(-32768), floor = _mm_set1_epi16(int16_t(16 * 128 - 32768));
+          const __m128i one = _mm_set1_epi16(1);
+          __m128i sums = _mm_setzero_si128(), counts = _mm_setzero_si128();
+          for (; x + 8 <= end; x += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+            const __m128i above = _mm_cmpgt_epi16(_mm_xor_si128(v, flip), floor);
+            sums = _mm_add_epi32(sums, _mm_madd_epi16(_mm_and_si128(_mm_srli_epi16(v, 7), above), one));
+            counts = _mm_add_epi32(counts, _mm_madd_epi16(_mm_and_si128(above, one), one));
+          }
+          alignas(16) int32_t lanes[2][4];
+          _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), sums);
+          _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), counts);
+          for (int32_t i = 0; i < 4; ++i) tally.sum += lanes[0][i], tally.count += lanes[1][i];
         }
         // s is 1 or 128 and every counted value positive: the quotient is a shift.
         const int32_t shift = s == 128 ? 7 : 0;

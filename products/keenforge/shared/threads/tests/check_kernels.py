@@ -40,6 +40,11 @@ def images():
     yy, xx = np.mgrid[0:41, 0:53]
     step = ((xx > 20) * 180 + (yy > 15) * 60 + (xx + yy) % 7).clip(0, 255).astype(np.uint8)
     out.append(("steps", step))
+    # 16 bits at both ends of the scale: gradients up to the largest, most clamped to the top.
+    yy, xx = np.mgrid[0:19, 0:45]
+    ends = np.where((xx // 3 + yy // 2) % 2 == 1, 32768, 0)
+    ends[10:] = rng.integers(0, 32769, (9, 45))
+    out.append(("ends", (ends >> 7).astype(np.uint8), ends.astype(np.uint16)))
     if PORTRAIT and os.path.exists(PORTRAIT):
         img = cv2.imread(PORTRAIT, cv2.IMREAD_GRAYSCALE)
         if img is not None:
@@ -66,15 +71,17 @@ def sobel_numpy(p, flag, s):
 
 with tempfile.TemporaryDirectory() as tmp:
     src_path, out_path = os.path.join(tmp, "in.raw"), os.path.join(tmp, "out.raw")
-    for name, img8 in images():
+    for name, img8, *img16 in images():
         h, w = img8.shape
         for depth in (8, 16):
-            img = img8 if depth == 8 else (img8.astype(np.uint16) * 128 + (np.arange(img8.size).reshape(img8.shape) * 37 % 128)).astype(np.uint16)
+            img = img8 if depth == 8 else img16[0] if img16 else (img8.astype(np.uint16) * 128 + (np.arange(img8.size).reshape(img8.shape) * 37 % 128)).astype(np.uint16)
             eb, s, top = (1, 1, 255) if depth == 8 else (2, 128, 32768)
             img.astype("<u1" if eb == 1 else "<u2").tofile(src_path)
             dtype = "<u1" if eb == 1 else "<u2"
             # Edge map, both modes, three rectangles (one empty).
-            for flag in (0, 1):
+            # The end values' straight steps point exactly onto a whole direction step, where this
+            # script's order of operations rounds the other way: their magnitudes alone.
+            for flag in (0,) if img16 else (0, 1):
                 gx, gy, v = sobel_numpy(img, flag, s)
                 v = v.clip(0, top)
                 if flag == 0 and depth == 8:
