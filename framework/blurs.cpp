@@ -578,6 +578,48 @@ inline void IirTileCopy(T* __restrict to, const T* __restrict from, int32_t n, b
   IirCopy(to, from, n);
 }
 
+// The least and the greatest of `values` values on each of `lines` lines
+// `step` apart, folded into *lo and *hi. A line of a whole vector or more goes
+// by vectors, its last one overlapping the one before (the lanes past the
+// values are scratch); the lines' vectors meet once at the end.
+template <typename T>
+void IirBlockRange(const T* first, size_t step, int32_t values, int32_t lines, int32_t* lo, int32_t* hi) {
+  if (values < 1 || lines < 1) return;
+#ifdef VM_IIR_SIDE_BY_SIDE
+  constexpr int32_t n = 16 / int32_t(sizeof(T));
+  if (values >= n) {
+    // Words compared as signed ones with their top bit turned over (SSE2 has
+    // no unsigned word min/max); bytes as they are.
+    const __m128i flip = sizeof(T) == 1 ? _mm_setzero_si128() : _mm_set1_epi16(int16_t(-32768));
+    auto least = [](__m128i a, __m128i b) { return sizeof(T) == 1 ? _mm_min_epu8(a, b) : _mm_min_epi16(a, b); };
+    auto most = [](__m128i a, __m128i b) { return sizeof(T) == 1 ? _mm_max_epu8(a, b) : _mm_max_epi16(a, b); };
+    auto at = [&](const T* q) { return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), flip); };
+    __m128i a = at(first), z = a;
+    for (int32_t y = 0; y < lines; ++y) {
+      const T* line = first + size_t(y) * step;
+      int32_t v = 0;
+      for (; v + n <= values; v += n) {
+        const __m128i x = at(line + v);
+        a = least(a, x), z = most(z, x);
+      }
+      if (v < values) {
+        const __m128i x = at(line + values - n);
+        a = least(a, x), z = most(z, x);
+      }
+    }
+    alignas(16) T as[n], zs[n];
+    _mm_store_si128(reinterpret_cast<__m128i*>(as), _mm_xor_si128(a, flip));
+    _mm_store_si128(reinterpret_cast<__m128i*>(zs), _mm_xor_si128(z, flip));
+    for (int32_t i = 0; i < n; ++i) *lo = std::min(*lo, int32_t(as[i])), *hi = std::max(*hi, int32_t(zs[i]));
+    return;
+  }
+#endif
+  for (int32_t y = 0; y < lines; ++y) {
+    const T* line = first + size_t(y) * step;
+    for (int32_t v = 0; v < values; ++v) *lo = std::min(*lo, int32_t(line[v])), *hi = std::max(*hi, int32_t(line[v]));
+  }
+}
+
 // A pass of the side-by-side path takes either the share `index` of
 // threadCount or, with `deal`, whatever items are left (row groups of adjacent
 // rows, column blocks) until none is.
@@ -622,12 +664,7 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const Iir
     // The least and the greatest of a block's values, rows `step` apart.
     auto scan = [&](const T* first, size_t step, int32_t values) {
       int32_t lo = range[0], hi = range[1];
-      for (int32_t y = 0; y < ys; ++y) {
-        const T* line = first + size_t(y) * step;
-        T a = line[0], z = line[0];
-        for (int32_t v = 1; v < values; ++v) a = std::min(a, line[v]), z = std::max(z, line[v]);
-        lo = std::min(lo, int32_t(a)), hi = std::max(hi, int32_t(z));
-      }
+      IirBlockRange(first, step, values, ys, &lo, &hi);
       range[0] = lo, range[1] = hi;
     };
     if (tiles && inTiles) {
