@@ -1484,8 +1484,57 @@ bool BlurIIRColumnsInTiles(const IirBlurParamsRecord& params, int32_t index, int
 }
 
 namespace {
+// A byte tile row's look-ups by vectors, where the processor has byte
+// permutes: the table's 256 entries cut to bytes in four registers, a
+// two-register permute for each half of the entries and the index's top bit
+// choosing between them; a block's last vector masked to its values. (Word
+// rows stay one value at a time: a gather of their entries measured three
+// times slower.)
+#if defined(__x86_64__)
+#define VM_TILE_VBMI __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
+
+bool TileLookupBytes() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512vbmi");
+  }();
+  return has;
+}
+VM_TILE_VBMI void IirTileRowTable(const IirColumnTiles& t, const uint8_t* tiles, int32_t y, const uint16_t* table,
+                                  uint8_t* to) {
+  __m512i q[4];
+  for (int32_t i = 0; i < 4; ++i) {
+    const __m256i a = _mm512_cvtepi16_epi8(_mm512_loadu_si512(table + 64 * i));
+    const __m256i b = _mm512_cvtepi16_epi8(_mm512_loadu_si512(table + 64 * i + 32));
+    q[i] = _mm512_inserti64x4(_mm512_castsi256_si512(a), b, 1);
+  }
+  for (int32_t b = 0; b < t.blocks; ++b) {
+    const int32_t values = t.Values(b);
+    const uint8_t* from = tiles + t.At(b, y);
+    if (y + kIirAhead < t.ys) {
+      __builtin_prefetch(from + int64_t(kIirAhead) * t.row);
+      __builtin_prefetch(from + int64_t(kIirAhead) * t.row + values - 1);
+    }
+    uint8_t* out = to + int64_t(b) * t.width * t.planes;
+    for (int32_t v = 0; v < values; v += 64) {
+      const int32_t n = std::min(64, values - v);
+      const __mmask64 k = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
+      const __m512i x = _mm512_maskz_loadu_epi8(k, from + v);
+      const __m512i low = _mm512_permutex2var_epi8(q[0], x, q[1]), high = _mm512_permutex2var_epi8(q[2], x, q[3]);
+      _mm512_mask_storeu_epi8(out + v, k, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
+    }
+  }
+}
+
+#endif
+
 template <typename T>
 void IirTileRowOf(const IirColumnTiles& t, const T* tiles, int32_t y, const uint16_t* table, T* to) {
+#if defined(__x86_64__)
+  if constexpr (sizeof(T) == 1)
+    if (table && TileLookupBytes()) return IirTileRowTable(t, tiles, y, table, to);
+#endif
   for (int32_t b = 0; b < t.blocks; ++b) {
     const int32_t values = t.Values(b);
     const T* from = tiles + t.At(b, y);
