@@ -578,6 +578,48 @@ inline void IirTileCopy(T* __restrict to, const T* __restrict from, int32_t n, b
   IirCopy(to, from, n);
 }
 
+// The least and the greatest of `values` values on each of `lines` lines
+// `step` apart, folded into *lo and *hi. A line of a whole vector or more goes
+// by vectors, its last one overlapping the one before (the lanes past the
+// values are scratch); the lines' vectors meet once at the end.
+template <typename T>
+void IirBlockRange(const T* first, size_t step, int32_t values, int32_t lines, int32_t* lo, int32_t* hi) {
+  if (values < 1 || lines < 1) return;
+#ifdef VM_IIR_SIDE_BY_SIDE
+  constexpr int32_t n = 16 / int32_t(sizeof(T));
+  if (values >= n) {
+    // Words compared as signed ones with their top bit turned over (SSE2 has
+    // no unsigned word min/max); bytes as they are.
+    const __m128i flip = sizeof(T) == 1 ? _mm_setzero_si128() : _mm_set1_epi16(int16_t(-32768));
+    auto least = [](__m128i a, __m128i b) { return sizeof(T) == 1 ? _mm_min_epu8(a, b) : _mm_min_epi16(a, b); };
+    auto most = [](__m128i a, __m128i b) { return sizeof(T) == 1 ? _mm_max_epu8(a, b) : _mm_max_epi16(a, b); };
+    auto at = [&](const T* q) { return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), flip); };
+    __m128i a = at(first), z = a;
+    for (int32_t y = 0; y < lines; ++y) {
+      const T* line = first + size_t(y) * step;
+      int32_t v = 0;
+      for (; v + n <= values; v += n) {
+        const __m128i x = at(line + v);
+        a = least(a, x), z = most(z, x);
+      }
+      if (v < values) {
+        const __m128i x = at(line + values - n);
+        a = least(a, x), z = most(z, x);
+      }
+    }
+    alignas(16) T as[n], zs[n];
+    _mm_store_si128(reinterpret_cast<__m128i*>(as), _mm_xor_si128(a, flip));
+    _mm_store_si128(reinterpret_cast<__m128i*>(zs), _mm_xor_si128(z, flip));
+    for (int32_t i = 0; i < n; ++i) *lo = std::min(*lo, int32_t(as[i])), *hi = std::max(*hi, int32_t(zs[i]));
+    return;
+  }
+#endif
+  for (int32_t y = 0; y < lines; ++y) {
+    const T* line = first + size_t(y) * step;
+    for (int32_t v = 0; v < values; ++v) *lo = std::min(*lo, int32_t(line[v])), *hi = std::max(*hi, int32_t(line[v]));
+  }
+}
+
 // A pass of the side-by-side path takes either the share `index` of
 // threadCount or, with `deal`, whatever items are left (row groups of adjacent
 // rows, column blocks) until none is.
@@ -622,12 +664,7 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const Iir
     // The least and the greatest of a block's values, rows `step` apart.
     auto scan = [&](const T* first, size_t step, int32_t values) {
       int32_t lo = range[0], hi = range[1];
-      for (int32_t y = 0; y < ys; ++y) {
-        const T* line = first + size_t(y) * step;
-        T a = line[0], z = line[0];
-        for (int32_t v = 1; v < values; ++v) a = std::min(a, line[v]), z = std::max(z, line[v]);
-        lo = std::min(lo, int32_t(a)), hi = std::max(hi, int32_t(z));
-      }
+      IirBlockRange(first, step, values, ys, &lo, &hi);
       range[0] = lo, range[1] = hi;
     };
     if (tiles && inTiles) {
@@ -1518,8 +1555,57 @@ bool BlurIIRColumnsInTiles(const IirBlurParamsRecord& params, int32_t index, int
 }
 
 namespace {
+// A byte tile row's look-ups by vectors, where the processor has byte
+// permutes: the table's 256 entries cut to bytes in four registers, a
+// two-register permute for each half of the entries and the index's top bit
+// choosing between them; a block's last vector masked to its values. (Word
+// rows stay one value at a time: a gather of their entries measured three
+// times slower.)
+#if defined(__x86_64__)
+#define VM_TILE_VBMI __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
+
+bool TileLookupBytes() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512vbmi");
+  }();
+  return has;
+}
+VM_TILE_VBMI void IirTileRowTable(const IirColumnTiles& t, const uint8_t* tiles, int32_t y, const uint16_t* table,
+                                  uint8_t* to) {
+  __m512i q[4];
+  for (int32_t i = 0; i < 4; ++i) {
+    const __m256i a = _mm512_cvtepi16_epi8(_mm512_loadu_si512(table + 64 * i));
+    const __m256i b = _mm512_cvtepi16_epi8(_mm512_loadu_si512(table + 64 * i + 32));
+    q[i] = _mm512_inserti64x4(_mm512_castsi256_si512(a), b, 1);
+  }
+  for (int32_t b = 0; b < t.blocks; ++b) {
+    const int32_t values = t.Values(b);
+    const uint8_t* from = tiles + t.At(b, y);
+    if (y + kIirAhead < t.ys) {
+      __builtin_prefetch(from + int64_t(kIirAhead) * t.row);
+      __builtin_prefetch(from + int64_t(kIirAhead) * t.row + values - 1);
+    }
+    uint8_t* out = to + int64_t(b) * t.width * t.planes;
+    for (int32_t v = 0; v < values; v += 64) {
+      const int32_t n = std::min(64, values - v);
+      const __mmask64 k = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
+      const __m512i x = _mm512_maskz_loadu_epi8(k, from + v);
+      const __m512i low = _mm512_permutex2var_epi8(q[0], x, q[1]), high = _mm512_permutex2var_epi8(q[2], x, q[3]);
+      _mm512_mask_storeu_epi8(out + v, k, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
+    }
+  }
+}
+
+#endif
+
 template <typename T>
 void IirTileRowOf(const IirColumnTiles& t, const T* tiles, int32_t y, const uint16_t* table, T* to) {
+#if defined(__x86_64__)
+  if constexpr (sizeof(T) == 1)
+    if (table && TileLookupBytes()) return IirTileRowTable(t, tiles, y, table, to);
+#endif
   for (int32_t b = 0; b < t.blocks; ++b) {
     const int32_t values = t.Values(b);
     const T* from = tiles + t.At(b, y);

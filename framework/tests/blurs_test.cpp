@@ -679,32 +679,34 @@ TEST_F(BlursTest, OneLineIsTheArraysRowPass) {
 
 // A tile row through a table is each value's entry, cut to the element type:
 // 8-bit rows of every length around the 32-value steps, one and three planes,
-// and entries past 255 (whose low byte is the answer).
+// blocks narrower and wider than a 64-byte vector, and entries past 255 (whose
+// low byte is the answer).
 TEST_F(BlursTest, TileRowsThroughATableAreEachValuesEntry) {
   std::vector<uint16_t> table(65536);
   uint32_t s = 99;
   for (uint16_t& e : table) s = s * 1103515245u + 12345u, e = uint16_t(s >> 12);
-  for (const int32_t planes : {1, 3})
-    for (const int32_t xs : {1, 31, 32, 33, 95, 200}) {
-      IirColumnTiles t;
-      t.xs = xs, t.ys = 3, t.planes = planes, t.width = std::min(xs, 37);
-      t.blocks = (xs + t.width - 1) / t.width, t.row = (t.width * planes + 15) / 16 * 16;
-      std::vector<uint8_t> tiles8(size_t(t.Elements()));
-      std::vector<uint16_t> tiles16(size_t(t.Elements()));
-      for (size_t i = 0; i < tiles8.size(); ++i)
-        s = s * 1103515245u + 12345u, tiles8[i] = uint8_t(s >> 16), tiles16[i] = uint16_t(s >> 10);
-      for (int32_t y = 0; y < t.ys; ++y) {
-        std::vector<uint8_t> got8(size_t(xs * planes) + 1, 7), want8 = got8;
-        std::vector<uint16_t> got16(size_t(xs * planes) + 1, 7), want16 = got16;
-        for (int32_t b = 0; b < t.blocks; ++b)
-          for (int32_t v = 0; v < t.Values(b); ++v) {
-            const size_t at = size_t(t.At(b, y) + v), to = size_t(b * t.width * planes + v);
-            want8[to] = uint8_t(table[tiles8[at]]), want16[to] = table[tiles16[at]];
-          }
-        IirTileRow(t, tiles8.data(), y, table.data(), got8.data());
-        IirTileRow(t, tiles16.data(), y, table.data(), got16.data());
-        EXPECT_EQ(got8, want8) << planes << " planes, " << xs << " wide, row " << y;
-        EXPECT_EQ(got16, want16) << planes << " planes, " << xs << " wide, row " << y;
+  for (const int32_t wide : {37, 130})
+    for (const int32_t planes : {1, 3})
+      for (const int32_t xs : {1, 31, 32, 33, 95, 200, 300}) {
+        IirColumnTiles t;
+        t.xs = xs, t.ys = 3, t.planes = planes, t.width = std::min(xs, wide);
+        t.blocks = (xs + t.width - 1) / t.width, t.row = (t.width * planes + 15) / 16 * 16;
+        std::vector<uint8_t> tiles8(size_t(t.Elements()));
+        std::vector<uint16_t> tiles16(size_t(t.Elements()));
+        for (size_t i = 0; i < tiles8.size(); ++i)
+          s = s * 1103515245u + 12345u, tiles8[i] = uint8_t(s >> 16), tiles16[i] = uint16_t(s >> 10);
+        for (int32_t y = 0; y < t.ys; ++y) {
+          std::vector<uint8_t> got8(size_t(xs * planes) + 1, 7), want8 = got8;
+          std::vector<uint16_t> got16(size_t(xs * planes) + 1, 7), want16 = got16;
+          for (int32_t b = 0; b < t.blocks; ++b)
+            for (int32_t v = 0; v < t.Values(b); ++v) {
+              const size_t at = size_t(t.At(b, y) + v), to = size_t(b * t.width * planes + v);
+              want8[to] = uint8_t(table[tiles8[at]]), want16[to] = table[tiles16[at]];
+            }
+          IirTileRow(t, tiles8.data(), y, table.data(), got8.data());
+          IirTileRow(t, tiles16.data(), y, table.data(), got16.data());
+          EXPECT_EQ(got8, want8) << planes << " planes, " << xs << " wide, blocks of " << t.width << ", row " << y;
+          EXPECT_EQ(got16, want16) << planes << " planes, " << xs << " wide, blocks of " << t.width << ", row " << y;
+        }
       }
-    }
 }
