@@ -790,8 +790,13 @@ namespace {
 // plane and the Sobel pass's source rows stay within a processor's own cache.
 constexpr int32_t kKernelGroupRows = 16;
 
+// Column pieces of the kernel blur's column pass for each part, dealt as the
+// parts ask: a share fixed per part leaves the faster parts idle (up to a
+// third of the pass on 8 threads) while the slowest finishes.
+constexpr int32_t kKernelPiecesPerPart = 3;
+
 // Each group of the kernel blur's rows is made and blurred at once, while it
-// is in the cache; after the barrier each part blurs its share of the columns.
+// is in the cache; after the barrier the parts take the column pieces.
 int32_t RowsKernelBlurredWorker(int32_t part) {
   const KernelBlurParamsRecord blur{gPass.blurSlot, gPass.blurRadius10, gPass.blurMode, std::max(1, gPass.parts)};
   {
@@ -804,7 +809,10 @@ int32_t RowsKernelBlurredWorker(int32_t part) {
     }
   }
   ThreadBarrier(1, -1);
-  BlurKernelColumns(blur, part);
+  // A column's values do not depend on the split.
+  const int32_t pieces = gPass.parts > 1 ? gPass.parts * kKernelPiecesPerPart : 1;
+  const KernelBlurParamsRecord columns{blur.slot, blur.radius10, blur.trim, pieces};
+  for (int32_t q; (q = NextRow(1, pieces)) < pieces;) BlurKernelColumns(columns, q);
   return 1;
 }
 
