@@ -782,10 +782,11 @@ int32_t TonarchRender(FilterContext* context) {
     std::vector<uint32_t> counted;
     // Without tone tables nothing needs the whole mixed plane: the apply pass
     // reads the luminance itself where nothing is mixed, and in the dialog
-    // mixes each row as it reads it. A final render keeps its mix pass: there
-    // the mixed results are freed while the apply pass runs, and freeing them
-    // after a mixing apply pass instead would cost more than the pass it saves.
-    if (!toneTables && (plainMix || c.dialogShown)) {
+    // mixes each row as it reads it. So does a final render whose pool returns
+    // the results as it retires; on one thread the render keeps its mix pass:
+    // there the mixed results are freed while the apply pass runs, and freeing
+    // them after a mixing apply pass instead would cost more than the pass it saves.
+    if (!toneTables && (plainMix || c.dialogShown || poolReturns)) {
       stage(4);
       FreeArrayDeferred(kEnvelope);
       if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f, curves);
@@ -832,7 +833,7 @@ int32_t TonarchRender(FilterContext* context) {
     // except where the pool this render made returns them as it ends: freeing
     // that much memory during the apply pass holds up every part (about a
     // tenth of the pass on 8 threads), and the render need not wait for it.
-    const bool byRetiringPool = poolReturns && !applied;
+    const bool byRetiringPool = poolReturns;
     if (!byRetiringPool) release();
     if (!applied) {
       // Steps 12 and 13: tone tables.
