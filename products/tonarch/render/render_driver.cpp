@@ -17,11 +17,9 @@
 #include "products/tonarch/engine/TonarchEngine.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -260,48 +258,23 @@ bool Dynamic(Frame& f) {
   return done != 0;
 }
 
-// The Adaptive result's row pass, put off in a final render until the Local
-// step's first pass: each row there reads its envelope row just before the
-// Local plane to blur is written over the envelope's bytes, so the luminance
-// and the envelope are swept once, in one launch fewer. At 8 bits the plane's
-// row y lies on the envelope's row y; at 16 bits on the first half of row
-// y / 2, written only once that row was read (`read`).
+// The Adaptive result's row pass, put off at 8 bits in a final render until
+// the Local step's first pass: each row there reads its envelope row just
+// before the Local plane to blur is written over the same bytes, so the
+// luminance and the envelope are swept once, in one launch fewer.
 struct AdaptiveRows {
   bool pending = false;
   tonarch::AdaptiveParams ap;
   std::vector<int64_t> steps;
   std::vector<int32_t> leading;
-  // The 16-bit envelope's block, kept whole while the rows read it.
-  const uint16_t* envelope16 = nullptr;
-  std::unique_ptr<std::atomic<uint8_t>[]> read;
   void Row(const Frame& f, int32_t y) {
     const size_t o = size_t(y) * size_t(f.w);
-    if (f.sixteen) {
-      leading[size_t(y)] = tonarch::AdaptiveRow(ap, Data<uint16_t>(kLuminance) + o, envelope16 + 2 * o, f.w,
-                                                Data<uint16_t>(kAdaptive) + o);
-      read[size_t(y)].store(1, std::memory_order_release);
-      return;
-    }
     leading[size_t(y)] = tonarch::AdaptiveRow(ap, Data<uint8_t>(kLuminance) + o, Data<uint8_t>(kEnvelope) + 2 * o,
                                               f.w, Data<uint8_t>(kAdaptive) + o);
   }
-  // 16 bits: waits until the envelope row under the plane's row y was read
-  // (an earlier row, so every wait ends); false on an abort.
-  bool Writable(const Frame& f, int32_t y) const {
-    if (!f.sixteen) return true;
-    const std::atomic<uint8_t>& r = read[size_t(y / 2)];
-    for (int32_t spins = 0; !r.load(std::memory_order_acquire); ++spins) {
-      if (gAbortWorkers.load(std::memory_order_relaxed)) return false;
-      if (spins < 64) YieldProcessor();
-      else SwitchToThread();
-    }
-    return true;
-  }
   void Carry(const Frame& f) {
-    if (f.sixteen) tonarch::AdaptiveCarry(Data<uint16_t>(kLuminance), leading.data(), f.w, f.h, Data<uint16_t>(kAdaptive));
-    else tonarch::AdaptiveCarry(Data<uint8_t>(kLuminance), leading.data(), f.w, f.h, Data<uint8_t>(kAdaptive));
+    tonarch::AdaptiveCarry(Data<uint8_t>(kLuminance), leading.data(), f.w, f.h, Data<uint8_t>(kAdaptive));
     pending = false;
-    read.reset();
   }
   // The pass on its own, where the Local step cannot take it. False on abort.
   bool Alone(Frame& f) {
@@ -366,16 +339,11 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep, AdaptiveRows* later) {
   std::vector<int64_t> steps(size_t(f.S + 1) * 2);
   tonarch::AdaptiveSteps(ap, f.S + 1, steps.data());
   ap.steps = steps.data(), ap.stepCount = f.S + 1;
-  if (later && keep) {
+  if (later && keep && !f.sixteen) {
     later->steps = std::move(steps);
     later->ap = ap;
     later->ap.steps = later->steps.data();
     later->leading.assign(size_t(f.h), 0);
-    if (f.sixteen) {
-      later->envelope16 = Data<uint16_t>(kEnvelope);
-      later->read.reset(new std::atomic<uint8_t>[size_t(f.h)]);
-      for (int32_t y = 0; y < f.h; ++y) later->read[size_t(y)].store(0, std::memory_order_relaxed);
-    }
     later->pending = true;
     f.done += f.h;
     return true;
@@ -418,12 +386,11 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive
   // larger block is shrunk in place, except for a result kept for the next
   // render, whose block stays no larger than its plane.
   const int64_t plane16 = int64_t(f.w) * f.h * 2;
-  // The put-off Adaptive rows read the envelope pair where the plane to blur goes.
+  // The put-off Adaptive rows read the 8-bit envelope pair where the plane to blur goes.
   if (adaptive.pending &&
       !(GetArrayPointer(kEnvelope) && GetArrayDim(kEnvelope, 0) == f.w && GetArrayDim(kEnvelope, 1) == f.h &&
-        GetArrayDim(kEnvelope, 2) == 2 && GetArrayDim(kEnvelope, 3) == f.bytes &&
-        ArrayByteCount(kEnvelope) == plane16 * f.bytes && GetArrayPointer(kAdaptive) && GetArrayPointer(kLuminance) &&
-        (!f.sixteen || adaptive.envelope16 == Data<uint16_t>(kEnvelope))) &&
+        GetArrayDim(kEnvelope, 2) == 2 && GetArrayDim(kEnvelope, 3) == 1 && ArrayByteCount(kEnvelope) == plane16 &&
+        GetArrayPointer(kAdaptive) && GetArrayPointer(kLuminance) && !f.sixteen) &&
       !adaptive.Alone(f))
     return false;
   const int64_t rows = ArrayByteCount(kEnvelopeRows);
@@ -446,9 +413,7 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive
   // contending: faulted in by runs as the first pass starts.
   const int32_t localSlot = kLocal;
   const int32_t* const touch = freshLocal ? &localSlot : nullptr;
-  // Where the put-off 16-bit rows still read the whole envelope, its block is kept (the plane in its first half).
-  if (!(adaptive.pending && f.sixteen ? AllocArrayInRoom(kEnvelope, f.w, f.h, 1, 2) : AllocArray(kEnvelope, f.w, f.h, 1, 2)))
-    return true;
+  if (!AllocArray(kEnvelope, f.w, f.h, 1, 2)) return true;
   if (!made.made || made.aK != aK || made.S != f.S) made.aK = aK, made.S = f.S, made.Make();
   const std::vector<uint16_t>& input = made.input;
   uint16_t* M = Data<uint16_t>(kEnvelope);
@@ -459,10 +424,7 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive
   const uint16_t* plain16 = plain && f.sixteen ? static_cast<const uint16_t*>(plain) : nullptr;
   AdaptiveRows* const before = adaptive.pending ? &adaptive : nullptr;
   if (!RowsBlurred(f, kEnvelope, rL, [&](int32_t y) {
-        if (before) {
-          before->Row(f, y);
-          if (!before->Writable(f, y)) return;
-        }
+        if (before) before->Row(f, y);
         if (plain) {
           const size_t o = size_t(y) * f.w, e = o + size_t(f.w);
           const uint16_t* curve = input.data();
