@@ -725,10 +725,10 @@ int32_t TonarchRender(FilterContext* context) {
   const bool skip = V(kTrPreviewOn) == 0 || c.product.integers[kTrDragState] != 0;
   if (!skip) {
     // The passes' threads are started once for the render, not once a pass.
-    const bool poolFound = WorkerPoolReady() != 0;
-    const RenderPoolScope pool(f.multi, PoolAfterScope::kRetire);
-    // A pool the scope made is retired at its end, and its threads return what the render let go of.
-    const bool poolReturns = !poolFound && WorkerPoolReady() != 0;
+    // The pool stays for the next render (the plug-in ends it with its run).
+    const RenderPoolScope pool(f.multi, PoolAfterScope::kKeep);
+    // Outside the dialog, one of the pool's threads returns what the render let go of after it.
+    const bool poolReturns = !c.dialogShown && RenderOnPool();
     int32_t mark = GetElapsedMs(), cpuMark = ProcessCpuMs();
     auto stage = [&mark, &cpuMark](int32_t i) {
       const int32_t now = GetElapsedMs(), cpu = ProcessCpuMs();
@@ -782,8 +782,8 @@ int32_t TonarchRender(FilterContext* context) {
     std::vector<uint32_t> counted;
     // Without tone tables nothing needs the whole mixed plane: the apply pass
     // reads the luminance itself where nothing is mixed, and in the dialog
-    // mixes each row as it reads it. So does a final render whose pool returns
-    // the results as it retires; on one thread the render keeps its mix pass:
+    // mixes each row as it reads it. So does a final render on a pool, whose
+    // results go back after the render; on one thread the render keeps its mix pass:
     // there the mixed results are freed while the apply pass runs, and freeing
     // them after a mixing apply pass instead would cost more than the pass it saves.
     if (!toneTables && (plainMix || c.dialogShown || poolReturns)) {
@@ -830,11 +830,11 @@ int32_t TonarchRender(FilterContext* context) {
       FreeArrayDeferred(kLuminance);
     };
     // Returned while the next pass runs (the tone tables and curve are small),
-    // except where the pool this render made returns them as it ends: freeing
+    // except where a thread of the pool returns them after the render: freeing
     // that much memory during the apply pass holds up every part (about a
     // tenth of the pass on 8 threads), and the render need not wait for it.
-    const bool byRetiringPool = poolReturns;
-    if (!byRetiringPool) release();
+    const bool byPool = poolReturns;
+    if (!byPool) release();
     if (!applied) {
       // Steps 12 and 13: tone tables.
       if (toneTables && !ToneTables(f, counted)) {
@@ -845,10 +845,11 @@ int32_t TonarchRender(FilterContext* context) {
       // Step 14: apply.
       TonarchRunApply(kMixed, kToneTables, kContrastCurve, colour1, colour2, gTonarchHostMask, f.multi, f.done, f.total);
     }
-    if (byRetiringPool) release();
+    if (byPool) release();
     stage(5);
     if (poolReturns) {
       FreeArrayDeferred(kMixed);
+      ReleaseDeferredArraysAside();
       released.byPool = true;
     } else {
       FreeArray(kMixed);
