@@ -728,7 +728,8 @@ int32_t TonarchRender(FilterContext* context) {
     // The pool stays for the next render (the plug-in ends it with its run).
     const RenderPoolScope pool(f.multi, PoolAfterScope::kKeep);
     // Outside the dialog, one of the pool's threads returns what the render let go of after it.
-    const bool poolReturns = !c.dialogShown && RenderOnPool();
+    // A render on one thread keeps its own way even where a pool was left.
+    const bool poolReturns = !c.dialogShown && f.multi && RenderOnPool();
     int32_t mark = GetElapsedMs(), cpuMark = ProcessCpuMs();
     auto stage = [&mark, &cpuMark](int32_t i) {
       const int32_t now = GetElapsedMs(), cpu = ProcessCpuMs();
