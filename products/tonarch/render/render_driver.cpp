@@ -673,8 +673,10 @@ int32_t TonarchRender(FilterContext* context) {
   // What a pass did not return yet goes back before the render ends, however it ends.
   struct Released {
     bool byPool = false;
+    // Destroyed last: what this thread frees beside the pool thread's frees waits for them.
     ~Released() {
-      if (!byPool) ReleaseDeferredArrays();
+      if (byPool) ReleaseDeferredArraysAside();
+      else ReleaseDeferredArrays();
     }
   } released;
   FilterContext& c = context ? *context : gContext;
@@ -850,7 +852,6 @@ int32_t TonarchRender(FilterContext* context) {
     stage(5);
     if (poolReturns) {
       FreeArrayDeferred(kMixed);
-      ReleaseDeferredArraysAside();
       released.byPool = true;
     } else {
       FreeArray(kMixed);
