@@ -50,6 +50,10 @@ void RetireWorkerPool();
 // Waits until every thread of a retired pool has ended (and returned what it
 // was to let go of). A program's exit does this by itself.
 void WaitForRetiredPool();
+// Hands ReleaseDeferredArrays to one thread of the pool and returns at once:
+// the caller's next use of the pool (or its end) waits for it first. Without a
+// free pool the caller releases them itself.
+void ReleaseDeferredArraysAside();
 // 1 while the pool has its threads (created and not destroyed since).
 int32_t WorkerPoolReady();
 // The pool's thread count; 0 while there is no pool.

@@ -523,9 +523,17 @@ static ThreadRoutine sRoundTask = nullptr;
 // The rounding and precision of the thread that holds the pool, for the round.
 static FpControl sRoundFp;
 
+// Set while thread 1 runs a round the caller did not wait for
+// (ReleaseDeferredArraysAside); the pool stays busy until someone waits for it.
+static std::atomic<int32_t> sRoundAside{0};
+
 int32_t WorkerPoolThread(int32_t index) {
   for (;;) {
-    if (sRoundTask && index < sPoolActive) RunRoutine(sRoundTask, index, &sRoundFp);
+    if (sRoundTask && index < sPoolActive) {
+      // An aside round is no run: it leaves the timing record alone.
+      if (sRoundAside.load(std::memory_order_acquire)) sRoundTask(index);
+      else RunRoutine(sRoundTask, index, &sRoundFp);
+    }
     sPoolDone[index].store(1, std::memory_order_release);
     if (index == 0) return 1;
     sPoolFinished.Advance();
@@ -577,7 +585,10 @@ static void JoinRetiredThreads() {
 
 // A quit flag in place of termination: each thread leaves its wait and ends
 // by itself, holding no lock of the process.
+static void FinishAsideRound();
+
 static void StopPoolThreads() {
+  FinishAsideRound();
   JoinRetiredThreads();
   if (!sPoolThreads) return;
   sPoolQuit.store(1, std::memory_order_release);
@@ -613,6 +624,7 @@ static void WaitAtExitIfInProgram() {
 }
 
 void RetireWorkerPool() {
+  FinishAsideRound();
   JoinRetiredThreads();
   if (!sPoolThreads) {
     DestroyWorkerPool();
@@ -678,7 +690,17 @@ static void PoolRound(int32_t n, ThreadRoutine task) {
   WaitFor(sPoolFinished, allDone, [] { return false; });
 }
 
+static void ReleasePool();
+
+// Waits for an aside round's thread, then frees the pool it held.
+static void FinishAsideRound() {
+  if (!sRoundAside.load(std::memory_order_acquire)) return;
+  WaitFor(sPoolFinished, [] { return sPoolDone[1].load(std::memory_order_acquire) == 1; }, [] { return false; });
+  if (sRoundAside.exchange(0, std::memory_order_acq_rel)) ReleasePool();
+}
+
 static bool TakePool() {
+  FinishAsideRound();
   int32_t idle = 0;
   return sPoolBusy.compare_exchange_strong(idle, 1, std::memory_order_acq_rel);
 }
@@ -709,6 +731,21 @@ static void RunTaskOnWorkerPool(ThreadRoutine task, int32_t multi, int32_t withB
   if (barrier) FreeBarrierCounters();
   ReleasePool();
   if (run >= 0) EndRunTiming(run);
+}
+
+void ReleaseDeferredArraysAside() {
+  if (!WorkerPoolReady() || !TakePool()) {
+    ReleaseDeferredArrays();
+    return;
+  }
+  sPoolActive = 2;
+  sRoundTask = [](int32_t index) -> int32_t {
+    if (index == 1) ReleaseDeferredArrays();
+    return 1;
+  };
+  sRoundAside.store(1, std::memory_order_release);
+  sPoolDone[1].store(0, std::memory_order_release);
+  sPoolRound.Advance();
 }
 
 void RunOnWorkerPool(int32_t multi, int32_t withBarrier) { RunTaskOnWorkerPool(gPoolTask, multi, withBarrier); }

@@ -2,6 +2,7 @@
 // happens when a thread cannot be started.
 #include "TestSupport.h"
 #include "framework/Threads.h"
+#include "framework/Arrays.h"
 #include "platform/common/fp_control.h"
 
 #include <algorithm>
@@ -649,6 +650,35 @@ TEST_F(ThreadsTest, ARetiringScopeEndsItsThreadsWithoutWaiting) {
   { const RenderPoolScope scope(1, PoolAfterScope::kRetire); }
   EXPECT_TRUE(WorkerPoolReady());
   DestroyWorkerPool();
+}
+
+// Memory handed aside goes to one thread of the pool while the caller goes on:
+// the next step still runs whole on the pool (no threads of its own), and the
+// pool's end waits for that thread. Without a pool the caller releases it.
+TEST_F(ThreadsTest, AReleaseAsideLeavesThePoolWholeForTheNextStep) {
+  SetCpuCountOverride(4);
+  SetThreadCreateHook(FailingCreate);
+  CreateWorkerPool();
+  const int32_t created = gCreateCalls;
+  for (int32_t round = 0; round < 4; ++round) {
+    ASSERT_TRUE(AllocArray(5, 1000, 1000, 4, 1));
+    FreeArrayDeferred(5);
+    ReleaseDeferredArraysAside();
+    // Twice in a row: the second waits for the first.
+    if (round == 1) ReleaseDeferredArraysAside();
+    if (round == 3) break;
+    ClearHits();
+    RunThreadedStep(RowStrider, 1, round % 2, true);
+    EXPECT_TRUE(EveryRowOnce()) << round;
+    EXPECT_EQ(gCalls, 4) << round;
+  }
+  EXPECT_EQ(gCreateCalls, created);
+  DestroyWorkerPool();
+  EXPECT_FALSE(WorkerPoolReady());
+  ASSERT_TRUE(AllocArray(5, 1000, 1000, 4, 1));
+  FreeArrayDeferred(5);
+  ReleaseDeferredArraysAside();
+  EXPECT_FALSE(WorkerPoolReady());
 }
 
 namespace {

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -441,15 +442,17 @@ void MixRowOf(const MixPlanes& m, int32_t y, T* out) {
   tonarch::MixRow(m.p, at(m.L), at(m.D), at(m.A), m.Lc ? m.Lc + off : nullptr, at(m.E), out, m.w);
 }
 
-std::vector<uint32_t> sPartCounts;
+// One count a part, each zeroed by its part: only the parts that run touch theirs.
+std::unique_ptr<uint32_t[]> sPartCounts;
 
 template <typename T>
 int32_t MixParts(int32_t part) {
   const MixPlanes m = MixPlanesOf<T>();
   T* O = Plane<T>(gPass.output);
   // Counted while the row is still in the cache: no second sweep of the mixed plane.
-  uint32_t* counts = gPass.counts ? sPartCounts.data() + size_t(part) * size_t(gPass.bins) : nullptr;
+  uint32_t* counts = gPass.counts ? sPartCounts.get() + size_t(part) * size_t(gPass.bins) : nullptr;
   const uint32_t bins = uint32_t(gPass.bins);
+  if (counts) std::fill(counts, counts + bins, 0u);
   for (int32_t y; (y = NextRow(0, m.h)) < m.h;) {
     if (!Report(part, y)) return 0;
     T* row = O + size_t(y) * size_t(m.w);
@@ -790,8 +793,13 @@ namespace {
 // plane and the Sobel pass's source rows stay within a processor's own cache.
 constexpr int32_t kKernelGroupRows = 16;
 
+// Column pieces of the kernel blur's column pass for each part, dealt as the
+// parts ask: a share fixed per part leaves the faster parts idle (up to a
+// third of the pass on 8 threads) while the slowest finishes.
+constexpr int32_t kKernelPiecesPerPart = 3;
+
 // Each group of the kernel blur's rows is made and blurred at once, while it
-// is in the cache; after the barrier each part blurs its share of the columns.
+// is in the cache; after the barrier the parts take the column pieces.
 int32_t RowsKernelBlurredWorker(int32_t part) {
   const KernelBlurParamsRecord blur{gPass.blurSlot, gPass.blurRadius10, gPass.blurMode, std::max(1, gPass.parts)};
   {
@@ -804,7 +812,10 @@ int32_t RowsKernelBlurredWorker(int32_t part) {
     }
   }
   ThreadBarrier(1, -1);
-  BlurKernelColumns(blur, part);
+  // A column's values do not depend on the split.
+  const int32_t pieces = gPass.parts > 1 ? gPass.parts * kKernelPiecesPerPart : 1;
+  const KernelBlurParamsRecord columns{blur.slot, blur.radius10, blur.trim, pieces};
+  for (int32_t q; (q = NextRow(1, pieces)) < pieces;) BlurKernelColumns(columns, q);
   return 1;
 }
 
@@ -964,19 +975,20 @@ int32_t TonarchRunMix(int32_t luminance, int32_t output, int32_t dynamic, int32_
   gPass.done = done, gPass.total = total;
   if (histogram) {
     gPass.bins = GetArrayDim(luminance, 3) == 2 ? 32768 : 256;
-    sPartCounts.assign(size_t(kMaxParts) * size_t(gPass.bins), 0);
+    sPartCounts.reset(new uint32_t[size_t(kMaxParts) * size_t(gPass.bins)]);
     gPass.counts = histogram;
   }
   Launch(TonarchMixWorker, multi, false);
   if (histogram) {
-    // Sums of whole counts: the same for any split among the parts.
-    for (int32_t v = 0; v < gPass.bins; ++v) {
-      uint32_t sum = 0;
-      for (int32_t part = 0; part < kMaxParts; ++part) sum += sPartCounts[size_t(part) * size_t(gPass.bins) + size_t(v)];
-      histogram[v] = sum;
+    // Sums of whole counts over the parts that ran: the same for any split among them.
+    const uint32_t* counts = sPartCounts.get();
+    std::copy(counts, counts + gPass.bins, histogram);
+    for (int32_t part = 1; part < gPass.parts; ++part) {
+      const uint32_t* c = counts + size_t(part) * size_t(gPass.bins);
+      for (int32_t v = 0; v < gPass.bins; ++v) histogram[v] += c[v];
     }
     gPass.counts = nullptr;
-    std::vector<uint32_t>().swap(sPartCounts);
+    sPartCounts.reset();
   }
   return 1;
 }

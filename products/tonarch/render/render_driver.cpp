@@ -673,8 +673,10 @@ int32_t TonarchRender(FilterContext* context) {
   // What a pass did not return yet goes back before the render ends, however it ends.
   struct Released {
     bool byPool = false;
+    // Destroyed last: what this thread frees beside the pool thread's frees waits for them.
     ~Released() {
-      if (!byPool) ReleaseDeferredArrays();
+      if (byPool) ReleaseDeferredArraysAside();
+      else ReleaseDeferredArrays();
     }
   } released;
   FilterContext& c = context ? *context : gContext;
@@ -725,10 +727,11 @@ int32_t TonarchRender(FilterContext* context) {
   const bool skip = V(kTrPreviewOn) == 0 || c.product.integers[kTrDragState] != 0;
   if (!skip) {
     // The passes' threads are started once for the render, not once a pass.
-    const bool poolFound = WorkerPoolReady() != 0;
-    const RenderPoolScope pool(f.multi, PoolAfterScope::kRetire);
-    // A pool the scope made is retired at its end, and its threads return what the render let go of.
-    const bool poolReturns = !poolFound && WorkerPoolReady() != 0;
+    // The pool stays for the next render (the plug-in ends it with its run).
+    const RenderPoolScope pool(f.multi, PoolAfterScope::kKeep);
+    // Outside the dialog, one of the pool's threads returns what the render let go of after it.
+    // A render on one thread keeps its own way even where a pool was left.
+    const bool poolReturns = !c.dialogShown && f.multi && RenderOnPool();
     int32_t mark = GetElapsedMs(), cpuMark = ProcessCpuMs();
     auto stage = [&mark, &cpuMark](int32_t i) {
       const int32_t now = GetElapsedMs(), cpu = ProcessCpuMs();
@@ -782,10 +785,11 @@ int32_t TonarchRender(FilterContext* context) {
     std::vector<uint32_t> counted;
     // Without tone tables nothing needs the whole mixed plane: the apply pass
     // reads the luminance itself where nothing is mixed, and in the dialog
-    // mixes each row as it reads it. A final render keeps its mix pass: there
-    // the mixed results are freed while the apply pass runs, and freeing them
-    // after a mixing apply pass instead would cost more than the pass it saves.
-    if (!toneTables && (plainMix || c.dialogShown)) {
+    // mixes each row as it reads it. So does a final render on a pool, whose
+    // results go back after the render; on one thread the render keeps its mix pass:
+    // there the mixed results are freed while the apply pass runs, and freeing
+    // them after a mixing apply pass instead would cost more than the pass it saves.
+    if (!toneTables && (plainMix || c.dialogShown || poolReturns)) {
       stage(4);
       FreeArrayDeferred(kEnvelope);
       if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f, curves);
@@ -829,11 +833,11 @@ int32_t TonarchRender(FilterContext* context) {
       FreeArrayDeferred(kLuminance);
     };
     // Returned while the next pass runs (the tone tables and curve are small),
-    // except where the pool this render made returns them as it ends: freeing
+    // except where a thread of the pool returns them after the render: freeing
     // that much memory during the apply pass holds up every part (about a
     // tenth of the pass on 8 threads), and the render need not wait for it.
-    const bool byRetiringPool = poolReturns && !applied;
-    if (!byRetiringPool) release();
+    const bool byPool = poolReturns;
+    if (!byPool) release();
     if (!applied) {
       // Steps 12 and 13: tone tables.
       if (toneTables && !ToneTables(f, counted)) {
@@ -844,7 +848,7 @@ int32_t TonarchRender(FilterContext* context) {
       // Step 14: apply.
       TonarchRunApply(kMixed, kToneTables, kContrastCurve, colour1, colour2, gTonarchHostMask, f.multi, f.done, f.total);
     }
-    if (byRetiringPool) release();
+    if (byPool) release();
     stage(5);
     if (poolReturns) {
       FreeArrayDeferred(kMixed);

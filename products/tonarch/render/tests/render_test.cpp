@@ -171,6 +171,16 @@ TEST(TonarchRender, AFullRenderStartsItsThreadsOnce) {
   SetThreadCreateHook(nullptr);
   EXPECT_EQ(Worst(four, one), 0);
   EXPECT_EQ(TonarchLastThreadCount(), 4);
+  // The pool stays for the next render, which starts none, until the run's end ends it.
+  EXPECT_TRUE(WorkerPoolReady());
+  SetThreadCreateHook(CountedCreate);
+  gThreadStarts = 0;
+  const Image again = RenderWith(im, Heavy, 4);
+  const int32_t secondRender = gThreadStarts;
+  SetThreadCreateHook(nullptr);
+  EXPECT_EQ(Worst(again, one), 0);
+  EXPECT_EQ(secondRender, 0);
+  DestroyWorkerPool();
   EXPECT_FALSE(WorkerPoolReady());
   // The dialog's pool is used as it is.
   SetCpuCountOverride(4);
