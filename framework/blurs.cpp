@@ -1600,6 +1600,24 @@ VM_TILE_VBMI void IirTileRowTable(const IirColumnTiles& t, const uint8_t* tiles,
 
 #endif
 
+// A block's row by 16-byte vectors, the last one ending at the row's end
+// (over the one before it). Kept from turning into the library's copy: called
+// for each block, that measured slower than the scalar look-up on one thread.
+template <typename T>
+[[gnu::optimize("no-tree-loop-distribute-patterns")]] void IirTileCopy(T* __restrict to, const T* __restrict from, int32_t values) {
+  const int32_t bytes = values * int32_t(sizeof(T));
+  if (bytes < 16) {
+    for (int32_t v = 0; v < values; ++v) to[v] = from[v];
+    return;
+  }
+  const char* f = reinterpret_cast<const char*>(from);
+  char* o = reinterpret_cast<char*>(to);
+  for (int32_t b = 0; b < bytes - 16; b += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + b), _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + b)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o + bytes - 16),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + bytes - 16)));
+}
+
 template <typename T>
 void IirTileRowOf(const IirColumnTiles& t, const T* tiles, int32_t y, const uint16_t* table, T* to) {
 #if defined(__x86_64__)
@@ -1618,7 +1636,7 @@ void IirTileRowOf(const IirColumnTiles& t, const T* tiles, int32_t y, const uint
     if (table)
       for (int32_t v = 0; v < values; ++v) out[v] = T(table[from[v]]);
     else
-      IirCopy(out, from, values);
+      IirTileCopy(out, from, values);
   }
 }
 }  // namespace

@@ -680,7 +680,7 @@ TEST_F(BlursTest, OneLineIsTheArraysRowPass) {
 // A tile row through a table is each value's entry, cut to the element type:
 // 8-bit rows of every length around the 32-value steps, one and three planes,
 // blocks narrower and wider than a 64-byte vector, and entries past 255 (whose
-// low byte is the answer).
+// low byte is the answer). Without a table, each value as it is.
 TEST_F(BlursTest, TileRowsThroughATableAreEachValuesEntry) {
   std::vector<uint16_t> table(65536);
   uint32_t s = 99;
@@ -698,15 +698,20 @@ TEST_F(BlursTest, TileRowsThroughATableAreEachValuesEntry) {
         for (int32_t y = 0; y < t.ys; ++y) {
           std::vector<uint8_t> got8(size_t(xs * planes) + 1, 7), want8 = got8;
           std::vector<uint16_t> got16(size_t(xs * planes) + 1, 7), want16 = got16;
-          for (int32_t b = 0; b < t.blocks; ++b)
-            for (int32_t v = 0; v < t.Values(b); ++v) {
-              const size_t at = size_t(t.At(b, y) + v), to = size_t(b * t.width * planes + v);
-              want8[to] = uint8_t(table[tiles8[at]]), want16[to] = table[tiles16[at]];
-            }
-          IirTileRow(t, tiles8.data(), y, table.data(), got8.data());
-          IirTileRow(t, tiles16.data(), y, table.data(), got16.data());
-          EXPECT_EQ(got8, want8) << planes << " planes, " << xs << " wide, blocks of " << t.width << ", row " << y;
-          EXPECT_EQ(got16, want16) << planes << " planes, " << xs << " wide, blocks of " << t.width << ", row " << y;
+          for (const bool tabled : {true, false}) {
+            for (int32_t b = 0; b < t.blocks; ++b)
+              for (int32_t v = 0; v < t.Values(b); ++v) {
+                const size_t at = size_t(t.At(b, y) + v), to = size_t(b * t.width * planes + v);
+                want8[to] = tabled ? uint8_t(table[tiles8[at]]) : tiles8[at];
+                want16[to] = tabled ? table[tiles16[at]] : tiles16[at];
+              }
+            IirTileRow(t, tiles8.data(), y, tabled ? table.data() : nullptr, got8.data());
+            IirTileRow(t, tiles16.data(), y, tabled ? table.data() : nullptr, got16.data());
+            EXPECT_EQ(got8, want8) << planes << " planes, " << xs << " wide, blocks of " << t.width << ", row " << y
+                                   << (tabled ? "" : ", no table");
+            EXPECT_EQ(got16, want16) << planes << " planes, " << xs << " wide, blocks of " << t.width << ", row " << y
+                                     << (tabled ? "" : ", no table");
+          }
         }
       }
 }

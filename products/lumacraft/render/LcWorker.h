@@ -36,6 +36,9 @@ struct Run {
   // The light mask's last look-up (what each stored value becomes), left to
   // the main pass to apply to each row before it reads it; empty when done.
   std::vector<uint16_t> maskTail;
+  // The tail maps every value to itself (a stretch over the whole range):
+  // the main pass copies the rows without looking them up.
+  bool maskTailIdentity = false;
   // With the tail, the mask's blurred values in the blur's column tiles: the
   // main pass takes each row from there (the mask holds its row-pass values).
   IirColumnTiles maskTiles;

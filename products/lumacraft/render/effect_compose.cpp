@@ -502,8 +502,9 @@ void Compose(Run& r) {
   const uint16_t* tail = r.maskTail.empty() ? nullptr : r.maskTail.data();
   auto mainRow = [&](int32_t yy, const lc::Plane& p2, const lc::Plane& p3) {
     const int32_t y = r.y0 + yy;
-    if (tail && r.maskTileData) MaskRowFromTiles(r.maskTiles, r.maskTileData, yy, tail, a0);
-    else if (tail) lc::MapMaskRows(a0, tail, lc::Rows{yy, r.h});
+    if (tail && r.maskTileData)
+      MaskRowFromTiles(r.maskTiles, r.maskTileData, yy, r.maskTailIdentity ? nullptr : tail, a0);
+    else if (tail && !r.maskTailIdentity) lc::MapMaskRows(a0, tail, lc::Rows{yy, r.h});
     if (plain) {
       // The light mask's first loop may have copied the rows already (SourceCopyEarly).
       if (!r.sourceCopied && y >= g.ys && y < g.ye) CopyRow(px, y, std::max(r.x0, g.xs), std::min(r.x1, g.xe));

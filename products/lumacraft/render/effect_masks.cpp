@@ -179,6 +179,13 @@ bool MainPassReadsMaskNext(const Run& r, const lc::Plane& m) {
 bool TailToMainPass(const Run& r, const lc::Plane& m, const std::vector<uint16_t>& table) {
   return MainPassReadsMaskNext(r, m) && table.size() == (m.bytes == 1 ? 256u : 65536u);
 }
+void LeaveTail(Run& r, std::vector<uint16_t>&& table) {
+  // Differences gathered without an early exit, so that the loop vectorises.
+  uint32_t differs = 0;
+  for (size_t v = 0; v < table.size(); ++v) differs |= uint32_t(table[v] ^ uint16_t(v));
+  r.maskTailIdentity = differs == 0;
+  r.maskTail = std::move(table);
+}
 
 // The light mask's column tiles (BlurIIRColumnsToTiles) for a render whose
 // stretch goes with the main pass: kept between renders, so that the next
@@ -323,7 +330,7 @@ void LightMaskStage(Run& r) {
           std::vector<uint16_t> table(m.bytes == 1 ? 256 : 65536);
           lc::MaskTailTable(r.sc, true, lo, hi, nullptr, m.bytes, table.data());
           if (p.method == 0 && TailToMainPass(r, m, table)) {
-            r.maskTail = std::move(table);
+            LeaveTail(r, std::move(table));
             if (tileData) r.maskTiles = tiles, r.maskTileData = tileData;
             r.progressDone += m.height;
             return;
@@ -400,7 +407,7 @@ void LightMaskStage(Run& r) {
           lc::MaskTailTable(r.sc, due, lo, hi, shift ? curve.data() : nullptr, m.bytes, tail.data());
         }
         if (!antiHalo && TailToMainPass(r, m, tail)) {
-          r.maskTail = std::move(tail);
+          LeaveTail(r, std::move(tail));
           if (tileData) r.maskTiles = tiles, r.maskTileData = tileData;
           r.progressDone += r.h;
           // The first tone curve takes the Shift curve's array: every thread

@@ -509,6 +509,35 @@ TEST_F(LumacraftRenderPins, ANearlyFlatPictureKeepsItsBlurredMask) {
     }
 }
 
+// A picture with black and white areas wider than the blur: the light mask's
+// range is the whole scale, and its stretch maps every value to itself.
+TEST_F(LumacraftRenderPins, AMaskOverTheWholeScaleKeepsItsPinnedBytes) {
+  pins::Table table(kPins);
+  const int32_t w = 419, h = 331;
+  for (const bool sixteen : {false, true})
+    for (const int32_t threads : {1, 3, 8}) {
+      lcsetup::Start(w, h, sixteen, lcsetup::Settings()[0], threads);
+      lcsetup::Set(1, 30);  // a blur much narrower than the areas
+      for (const int32_t slot : {kArrayFullSource, kArrayFullResult}) {
+        void* p = GetArrayPointer(slot);
+        for (size_t i = 0; i < size_t(w) * h * 3; ++i) {
+          const int32_t x = int32_t(i / 3 % size_t(w)), y = int32_t(i / 3 / size_t(w));
+          const int32_t c = int32_t(i % 3);
+          int32_t s = lcsetup::PictureSample(x, y, c, w, h, sixteen);
+          if (x < w / 3) s = 0;
+          else if (x >= 2 * w / 3) s = sixteen ? 32768 : 255;
+          if (sixteen) static_cast<uint16_t*>(p)[i] = uint16_t(s);
+          else static_cast<uint8_t*>(p)[i] = uint8_t(s);
+        }
+      }
+      lcsetup::RenderStep();
+      const std::string key = std::string("whole-scale mask") + (sixteen ? " 16 " : " 8 ") + std::to_string(threads);
+      EXPECT_EQ(gGlobals->result, 0) << key;
+      table.Check(key, pins::ArrayHash(kArrayFullResult));
+      table.Check(key + " mask", pins::ArrayHash(kLcMaskArray));
+    }
+}
+
 // The contrast mask whose stretch goes with the main pass (the Shadows/
 // Highlights and the lighting modes), on a picture wide and tall enough for
 // several blur row groups and column blocks per thread, a short and a long
