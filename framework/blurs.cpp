@@ -1019,9 +1019,11 @@ __attribute__((target("avx2"))) void RowSums16Avx2(const uint16_t* const* rows, 
 // quotients of KernelLine's body and then, in the last k rows, its far end
 // (positions past the end read rows already written). Value by value the bytes
 // of KernelLine down each column; columns of 2k + 1 values or more. 8-bit rows
-// stay bytes in the ring and take the pair-tap sums (exact, so the same quotients).
+// stay bytes in the ring and take the pair-tap sums (exact, so the same quotients);
+// 16-bit rows stay 16-bit and take KernelBlurRowSums16 where the window's rows
+// hold 0..32768 (the row pass's results always do), else the 32-bit sums.
 template <typename T>
-using KernelRing = std::conditional_t<sizeof(T) == 1, uint8_t, int32_t>;
+using KernelRing = T;
 constexpr int32_t kColumnStrip = 512;
 
 // Values s0 .. s0 + width - 1 of rows a .. b - 1 of the array (rows of V
@@ -1040,6 +1042,7 @@ void KernelColumnTile(T* data, int64_t V, int32_t n, int64_t s0, int32_t width, 
   constexpr int32_t kMax = sizeof(T) == 1 ? 255 : 32768;
   const int32_t taps = 2 * k + 1, body = n - k;
   const Ring* rows[2 * kKernelMaxHalfWidth + 1];
+  bool high[2 * kKernelMaxHalfWidth + 1] = {};  // ring rows with values past 32768
   auto ringRow = [&](int32_t p) { return ring + size_t(((p % taps) + taps) % taps) * kColumnStrip; };
   T* col = data + s0;
   // Position p's original row: mirrored before the start, the last row past the end.
@@ -1049,8 +1052,12 @@ void KernelColumnTile(T* data, int64_t V, int32_t n, int64_t s0, int32_t width, 
                    : row >= b && below ? below + int64_t(row - b) * V + s0
                                        : col + int64_t(row) * V;
     Ring* to = ringRow(p);
-    if constexpr (sizeof(T) == 1) std::memcpy(to, src, size_t(width));
-    else for (int32_t j = 0; j < width; ++j) to[j] = src[j];
+    std::memcpy(to, src, size_t(width) * sizeof(T));
+    if constexpr (sizeof(T) == 2) {
+      uint16_t top = 0;
+      for (int32_t j = 0; j < width; ++j) top = std::max(top, src[j]);
+      high[((p % taps) + taps) % taps] = top > 32768;
+    }
   };
   for (int32_t p = a - k; p < a + k; ++p) load(p);
   for (int32_t t = a; t < b; ++t) {
@@ -1058,9 +1065,23 @@ void KernelColumnTile(T* data, int64_t V, int32_t n, int64_t s0, int32_t width, 
     T* out = col + int64_t(t) * V;
     if (t < body) {
       for (int32_t m = 0; m < taps; ++m) rows[m] = ringRow(t - k + m);
-      if constexpr (sizeof(T) == 1) KernelBlurRowSums8(rows, w, taps, width, total, q);
-      else KernelBlurRowSums(rows, w, taps, width, total, false, q, acc);
-      for (int32_t j = 0; j < width; ++j) out[j] = T(std::clamp(q[j], 0, kMax));
+      if constexpr (sizeof(T) == 1) {
+        KernelBlurRowSums8(rows, w, taps, width, total, q);
+        for (int32_t j = 0; j < width; ++j) out[j] = T(std::clamp(q[j], 0, kMax));
+      } else {
+        bool any = false;
+        for (int32_t m = 0; m < taps; ++m) any |= high[m];
+        if (!any) {
+          KernelBlurRowSums16(rows, w, taps, width, total, out);
+        } else {
+          // KernelBlurRowSums's wrapping 32-bit sums and quotients.
+          for (int32_t j = 0; j < width; ++j) acc[j] = 0;
+          for (int32_t m = 0; m < taps; ++m)
+            for (int32_t j = 0; j < width; ++j) acc[j] += uint32_t(rows[m][j]) * uint32_t(w[m]);
+          for (int32_t j = 0; j < width; ++j)
+            out[j] = T(std::clamp(int32_t(double(int32_t(acc[j])) / double(total)), 0, kMax));
+        }
+      }
     } else {
       // Positions from n on hold the results at 2 (p - k) - n, already written.
       for (int32_t j = 0; j < width; ++j) {

@@ -158,6 +158,74 @@ TEST_F(BlursTest, KernelBlurOfArraysIsTheReferenceRowsThenColumns) {
   }
 }
 
+// The 16-bit blur against the reference rows then columns: widths 1-70 (one to
+// three planes, heights up to 200 so that several threads take tiles of row
+// groups), radii 0.1-6.0, noise, 0/32768 blocks and input past 32768, on 1, 3
+// and 8 threads. The column shares alone over values past 32768 too (only a
+// caller's own rows reach the column pass unclamped).
+TEST_F(BlursTest, SixteenBitKernelBlurIsTheReferenceAtEveryWidth) {
+  for (int32_t w = 1; w <= 70; ++w)
+    for (const int32_t r10 : {1, 9, 25, 60}) {
+      const int32_t h = 1 + (w * 53 + r10) % 200, planes = 1 + w % 3, fill = (w + r10) % 3;
+      ASSERT_EQ(AllocArray(1, w, h, planes, 2), 1);
+      uint32_t s = uint32_t(w * 977 + r10);
+      std::vector<int32_t> in(size_t(w) * h * planes);
+      auto at = [&](std::vector<int32_t>& v, int32_t x, int32_t y, int32_t p) -> int32_t& {
+        return v[(size_t(y) * w + x) * planes + p];
+      };
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+          for (int32_t p = 0; p < planes; ++p) {
+            s = s * 1103515245u + 12345u;
+            at(in, x, y, p) = fill == 0 ? int32_t((s >> 8) % 32769u)
+                              : fill == 1 ? ((x / 5 + y / 3) % 2 ? 32768 : 0)
+                                          : int32_t((s >> 8) & 0xFFFF);
+          }
+      auto columns = [&](std::vector<int32_t> v) {
+        for (int32_t p = 0; p < planes; ++p)
+          for (int32_t x = 0; x < w; ++x) {
+            std::vector<int32_t> line;
+            for (int32_t y = 0; y < h; ++y) line.push_back(at(v, x, y, p));
+            line = ReferenceKernelRow(line, r10, 1, 32768);
+            for (int32_t y = 0; y < h; ++y) at(v, x, y, p) = line[size_t(y)];
+          }
+        return v;
+      };
+      std::vector<int32_t> rows = in;
+      for (int32_t p = 0; p < planes; ++p)
+        for (int32_t y = 0; y < h; ++y) {
+          std::vector<int32_t> line;
+          for (int32_t x = 0; x < w; ++x) line.push_back(at(rows, x, y, p));
+          line = ReferenceKernelRow(line, r10, 1, 32768);
+          for (int32_t x = 0; x < w; ++x) at(rows, x, y, p) = line[size_t(x)];
+        }
+      const std::vector<int32_t> both = columns(rows), columnsOnly = columns(in);
+      auto load = [&] {
+        for (int32_t y = 0; y < h; ++y)
+          for (int32_t x = 0; x < w; ++x)
+            for (int32_t p = 0; p < planes; ++p) SetArrayValue(1, x, y, p, at(in, x, y, p));
+      };
+      auto check = [&](const std::vector<int32_t>& expected, const char* what, int32_t threads) {
+        for (int32_t y = 0; y < h; ++y)
+          for (int32_t x = 0; x < w; ++x)
+            for (int32_t p = 0; p < planes; ++p)
+              ASSERT_EQ(GetArrayValue(1, x, y, p), expected[(size_t(y) * w + x) * planes + p])
+                  << what << " " << w << "x" << h << "x" << planes << " r " << r10 << " fill " << fill << ", "
+                  << threads << " threads, at " << x << "," << y << "," << p;
+      };
+      for (const int32_t threads : {1, 3, 8}) {
+        SetCpuCountOverride(threads);
+        load();
+        ASSERT_EQ(GaussianBlurArray(1, r10, 1, threads > 1 ? 1 : 0), 1);
+        check(both, "blur", threads);
+        load();
+        const KernelBlurParamsRecord prm{1, r10, 1, threads};
+        for (int32_t q = 0; q < threads; ++q) BlurKernelColumns(prm, q);
+        check(columnsOnly, "columns", threads);
+      }
+    }
+}
+
 TEST_F(BlursTest, BadArraysAreRefusedAndRadiusZeroKeepsTheRecursiveBlurOut) {
   EXPECT_EQ(GaussianBlurArrayIIR(3, 20, 1, 0), 0);
   EXPECT_EQ(GaussianBlurArray(3, 20, 0, 1), 0);
