@@ -19,5 +19,8 @@
 // True where code of that instruction set may run.
 VM_CPU_FEATURE(CpuHasAvx2, "avx2")
 VM_CPU_FEATURE(CpuHasAvx512F, "avx512f")
+VM_CPU_FEATURE(CpuHasAvx512Bw, "avx512bw")
+VM_CPU_FEATURE(CpuHasAvx512Vl, "avx512vl")
+VM_CPU_FEATURE(CpuHasAvx512Vbmi, "avx512vbmi")
 
 #undef VM_CPU_FEATURE

@@ -1576,6 +1576,26 @@ bool BlurIIRColumnsInTiles(const IirBlurParamsRecord& params, int32_t index, int
 }
 
 namespace {
+// Block b's values in tile row y and where they go in the image row; the block's
+// rows further down fetched ahead (each block's rows are a stream of their own,
+// too many for the processor's look-ahead).
+template <typename T>
+struct IirTileBlock {
+  const T* from;
+  int32_t values;
+  T* out;
+};
+template <typename T>
+inline IirTileBlock<T> IirTileBlockAt(const IirColumnTiles& t, const T* tiles, int32_t y, int32_t b, T* to) {
+  const int32_t values = t.Values(b);
+  const T* from = tiles + t.At(b, y);
+  if (y + kIirAhead < t.ys) {
+    __builtin_prefetch(from + int64_t(kIirAhead) * t.row);
+    __builtin_prefetch(from + int64_t(kIirAhead) * t.row + values - 1);
+  }
+  return {from, values, to + int64_t(b) * t.width * t.planes};
+}
+
 // A byte tile row's look-ups by vectors, where the processor has byte
 // permutes: the table's 256 entries cut to bytes in four registers, a
 // two-register permute for each half of the entries and the index's top bit
@@ -1585,14 +1605,7 @@ namespace {
 #if defined(__x86_64__)
 #define VM_TILE_VBMI __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
 
-bool TileLookupBytes() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-           __builtin_cpu_supports("avx512vbmi");
-  }();
-  return has;
-}
+bool TileLookupBytes() { return CpuHasAvx512Bw() && CpuHasAvx512Vl() && CpuHasAvx512Vbmi(); }
 VM_TILE_VBMI void IirTileRowTable(const IirColumnTiles& t, const uint8_t* tiles, int32_t y, const uint16_t* table,
                                   uint8_t* to) {
   __m512i q[4];
@@ -1602,19 +1615,13 @@ VM_TILE_VBMI void IirTileRowTable(const IirColumnTiles& t, const uint8_t* tiles,
     q[i] = _mm512_inserti64x4(_mm512_castsi256_si512(a), b, 1);
   }
   for (int32_t b = 0; b < t.blocks; ++b) {
-    const int32_t values = t.Values(b);
-    const uint8_t* from = tiles + t.At(b, y);
-    if (y + kIirAhead < t.ys) {
-      __builtin_prefetch(from + int64_t(kIirAhead) * t.row);
-      __builtin_prefetch(from + int64_t(kIirAhead) * t.row + values - 1);
-    }
-    uint8_t* out = to + int64_t(b) * t.width * t.planes;
-    for (int32_t v = 0; v < values; v += 64) {
-      const int32_t n = std::min(64, values - v);
-      const __mmask64 k = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
-      const __m512i x = _mm512_maskz_loadu_epi8(k, from + v);
+    const IirTileBlock<uint8_t> k = IirTileBlockAt(t, tiles, y, b, to);
+    for (int32_t v = 0; v < k.values; v += 64) {
+      const int32_t n = std::min(64, k.values - v);
+      const __mmask64 m = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
+      const __m512i x = _mm512_maskz_loadu_epi8(m, k.from + v);
       const __m512i low = _mm512_permutex2var_epi8(q[0], x, q[1]), high = _mm512_permutex2var_epi8(q[2], x, q[3]);
-      _mm512_mask_storeu_epi8(out + v, k, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
+      _mm512_mask_storeu_epi8(k.out + v, m, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
     }
   }
 }
@@ -1625,7 +1632,8 @@ VM_TILE_VBMI void IirTileRowTable(const IirColumnTiles& t, const uint8_t* tiles,
 // (over the one before it). Kept from turning into the library's copy: called
 // for each block, that measured slower than the scalar look-up on one thread.
 template <typename T>
-[[gnu::optimize("no-tree-loop-distribute-patterns")]] void IirTileCopy(T* __restrict to, const T* __restrict from, int32_t values) {
+[[gnu::optimize("no-tree-loop-distribute-patterns")]] void IirTileBlockCopy(T* __restrict to, const T* __restrict from,
+                                                                             int32_t values) {
   const int32_t bytes = values * int32_t(sizeof(T));
   if (bytes < 16) {
     for (int32_t v = 0; v < values; ++v) to[v] = from[v];
@@ -1646,18 +1654,11 @@ void IirTileRowOf(const IirColumnTiles& t, const T* tiles, int32_t y, const uint
     if (table && TileLookupBytes()) return IirTileRowTable(t, tiles, y, table, to);
 #endif
   for (int32_t b = 0; b < t.blocks; ++b) {
-    const int32_t values = t.Values(b);
-    const T* from = tiles + t.At(b, y);
-    // Each block's rows are a stream of their own, too many for the processor's look-ahead.
-    if (y + kIirAhead < t.ys) {
-      __builtin_prefetch(from + int64_t(kIirAhead) * t.row);
-      __builtin_prefetch(from + int64_t(kIirAhead) * t.row + values - 1);
-    }
-    T* out = to + int64_t(b) * t.width * t.planes;
+    const IirTileBlock<T> k = IirTileBlockAt(t, tiles, y, b, to);
     if (table)
-      for (int32_t v = 0; v < values; ++v) out[v] = T(table[from[v]]);
+      for (int32_t v = 0; v < k.values; ++v) k.out[v] = T(table[k.from[v]]);
     else
-      IirTileCopy(out, from, values);
+      IirTileBlockCopy(k.out, k.from, k.values);
   }
 }
 }  // namespace

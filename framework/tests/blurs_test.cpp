@@ -604,6 +604,21 @@ TEST_F(BlursTest, KernelRowGroupsThenColumnsAreTheWholePlaneBlur) {
   EXPECT_EQ(KernelRowGroups(KernelBlurParamsRecord{9, 10, 1, 1}, 8).Groups(), 0);
 }
 
+// Every kernel the builder makes (mirrored about the centre) and each with its
+// last weight off by one (not mirrored, the weights' sum then not the total):
+// fn(r10, trim, weights, taps, total). Stops at the first fatal failure.
+template <typename Fn>
+void ForEveryBuiltKernel(Fn fn) {
+  for (int32_t r10 = 0; r10 <= 640; r10 += r10 < 100 ? 1 : 9)
+    for (int32_t trim : {0, 1, 2}) {
+      int32_t weights[2 * kKernelMaxHalfWidth + 1], total = 1;
+      const int32_t taps = 2 * BuildBlurKernel(r10, trim == 1, weights, &total) + 1;
+      if (trim == 2) weights[taps - 1] ^= 1;
+      fn(r10, trim, weights, taps, total);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
 // The 8-bit column sums against the 32-bit ones for every kernel the builder
 // makes (mirrored about the centre) and for each of them with its last weight
 // off by one (not mirrored), as quotients and as clamped bytes: widths around
@@ -614,35 +629,31 @@ TEST_F(BlursTest, EightBitRowSumsAreTheThirtyTwoBitOnes) {
   std::vector<int32_t> wide(bytes.size()), q8(40), q32(40);
   std::vector<uint8_t> b8(40);
   std::vector<uint32_t> acc(40);
-  for (int32_t r10 = 0; r10 <= 640; r10 += r10 < 100 ? 1 : 9)
-    for (int32_t trim : {0, 1, 2}) {
-      int32_t weights[2 * kKernelMaxHalfWidth + 1], total = 1;
-      const int32_t taps = 2 * BuildBlurKernel(r10, trim == 1, weights, &total) + 1;
-      if (trim == 2) weights[taps - 1] ^= 1;
-      for (int32_t fill : {0, 1, 2}) {
-        for (size_t i = 0; i < bytes.size(); ++i) {
-          s = s * 1103515245u + 12345u;
-          bytes[i] = fill == 0 ? uint8_t(s >> 24) : fill == 1 ? 255 : uint8_t((s >> 20) & 1 ? 255 : 0);
-          wide[i] = bytes[i];
+  ForEveryBuiltKernel([&](int32_t r10, int32_t trim, const int32_t* weights, int32_t taps, int32_t total) {
+    for (int32_t fill : {0, 1, 2}) {
+      for (size_t i = 0; i < bytes.size(); ++i) {
+        s = s * 1103515245u + 12345u;
+        bytes[i] = fill == 0 ? uint8_t(s >> 24) : fill == 1 ? 255 : uint8_t((s >> 20) & 1 ? 255 : 0);
+        wide[i] = bytes[i];
+      }
+      const uint8_t* rows8[2 * kKernelMaxHalfWidth + 1];
+      const int32_t* rows32[2 * kKernelMaxHalfWidth + 1];
+      for (int32_t width : {1, 15, 16, 17, 33, 40}) {
+        // Rows in a scattered order, as a ring hands them over.
+        for (int32_t m = 0; m < taps; ++m) {
+          const size_t row = size_t((m * 7 + width) % taps) * 40 + size_t(40 - width);
+          rows8[m] = bytes.data() + row, rows32[m] = wide.data() + row;
         }
-        const uint8_t* rows8[2 * kKernelMaxHalfWidth + 1];
-        const int32_t* rows32[2 * kKernelMaxHalfWidth + 1];
-        for (int32_t width : {1, 15, 16, 17, 33, 40}) {
-          // Rows in a scattered order, as a ring hands them over.
-          for (int32_t m = 0; m < taps; ++m) {
-            const size_t row = size_t((m * 7 + width) % taps) * 40 + size_t(40 - width);
-            rows8[m] = bytes.data() + row, rows32[m] = wide.data() + row;
-          }
-          KernelBlurRowSums8(rows8, weights, taps, width, total, q8.data());
-          KernelBlurRowSums8(rows8, weights, taps, width, total, b8.data());
-          KernelBlurRowSums(rows32, weights, taps, width, total, true, q32.data(), acc.data());
-          for (int32_t j = 0; j < width; ++j) {
-            ASSERT_EQ(q8[size_t(j)], q32[size_t(j)]) << "r10 " << r10 << " trim " << trim << " width " << width << " at " << j;
-            ASSERT_EQ(b8[size_t(j)], std::clamp(q32[size_t(j)], 0, 255)) << "r10 " << r10 << " width " << width << " at " << j;
-          }
+        KernelBlurRowSums8(rows8, weights, taps, width, total, q8.data());
+        KernelBlurRowSums8(rows8, weights, taps, width, total, b8.data());
+        KernelBlurRowSums(rows32, weights, taps, width, total, true, q32.data(), acc.data());
+        for (int32_t j = 0; j < width; ++j) {
+          ASSERT_EQ(q8[size_t(j)], q32[size_t(j)]) << "r10 " << r10 << " trim " << trim << " width " << width << " at " << j;
+          ASSERT_EQ(b8[size_t(j)], std::clamp(q32[size_t(j)], 0, 255)) << "r10 " << r10 << " width " << width << " at " << j;
         }
       }
     }
+  });
 }
 
 // The 16-bit column sums against the 32-bit ones, clamped as the column pass
@@ -657,32 +668,28 @@ TEST_F(BlursTest, SixteenBitRowSumsAreTheThirtyTwoBitOnes) {
   std::vector<int32_t> wide(values.size()), q32(40);
   std::vector<uint16_t> q16(40);
   std::vector<uint32_t> acc(40);
-  for (int32_t r10 = 0; r10 <= 640; r10 += r10 < 100 ? 1 : 9)
-    for (int32_t trim : {0, 1, 2}) {
-      int32_t weights[2 * kKernelMaxHalfWidth + 1], total = 1;
-      const int32_t taps = 2 * BuildBlurKernel(r10, trim == 1, weights, &total) + 1;
-      if (trim == 2) weights[taps - 1] ^= 1;
-      for (int32_t fill : {0, 1, 2}) {
-        for (size_t i = 0; i < values.size(); ++i) {
-          s = s * 1103515245u + 12345u;
-          values[i] = fill == 0 ? uint16_t((s >> 8) % 32769u) : fill == 1 ? 32768 : uint16_t((s >> 20) & 1 ? 32768 : 0);
-          wide[i] = values[i];
+  ForEveryBuiltKernel([&](int32_t r10, int32_t trim, const int32_t* weights, int32_t taps, int32_t total) {
+    for (int32_t fill : {0, 1, 2}) {
+      for (size_t i = 0; i < values.size(); ++i) {
+        s = s * 1103515245u + 12345u;
+        values[i] = fill == 0 ? uint16_t((s >> 8) % 32769u) : fill == 1 ? 32768 : uint16_t((s >> 20) & 1 ? 32768 : 0);
+        wide[i] = values[i];
+      }
+      const uint16_t* rows16[2 * kKernelMaxHalfWidth + 1];
+      const int32_t* rows32[2 * kKernelMaxHalfWidth + 1];
+      for (int32_t width : {1, 15, 16, 17, 33, 40}) {
+        for (int32_t m = 0; m < taps; ++m) {
+          const size_t row = size_t((m * 7 + width) % taps) * 40 + size_t(40 - width);
+          rows16[m] = values.data() + row, rows32[m] = wide.data() + row;
         }
-        const uint16_t* rows16[2 * kKernelMaxHalfWidth + 1];
-        const int32_t* rows32[2 * kKernelMaxHalfWidth + 1];
-        for (int32_t width : {1, 15, 16, 17, 33, 40}) {
-          for (int32_t m = 0; m < taps; ++m) {
-            const size_t row = size_t((m * 7 + width) % taps) * 40 + size_t(40 - width);
-            rows16[m] = values.data() + row, rows32[m] = wide.data() + row;
-          }
-          KernelBlurRowSums16(rows16, weights, taps, width, total, q16.data());
-          KernelBlurRowSums(rows32, weights, taps, width, total, false, q32.data(), acc.data());
-          for (int32_t j = 0; j < width; ++j)
-            ASSERT_EQ(q16[size_t(j)], std::clamp(q32[size_t(j)], 0, 32768))
-                << "r10 " << r10 << " trim " << trim << " fill " << fill << " width " << width << " at " << j;
-        }
+        KernelBlurRowSums16(rows16, weights, taps, width, total, q16.data());
+        KernelBlurRowSums(rows32, weights, taps, width, total, false, q32.data(), acc.data());
+        for (int32_t j = 0; j < width; ++j)
+          ASSERT_EQ(q16[size_t(j)], std::clamp(q32[size_t(j)], 0, 32768))
+              << "r10 " << r10 << " trim " << trim << " fill " << fill << " width " << width << " at " << j;
       }
     }
+  });
   // One tap of weight 255: sums 255 v, quotients past 32768 clamped.
   std::vector<uint16_t> row(32);
   const uint16_t* rows[1] = {row.data()};

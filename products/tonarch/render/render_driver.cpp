@@ -836,8 +836,7 @@ int32_t TonarchRender(FilterContext* context) {
     // except where a thread of the pool returns them after the render: freeing
     // that much memory during the apply pass holds up every part (about a
     // tenth of the pass on 8 threads), and the render need not wait for it.
-    const bool byPool = poolReturns;
-    if (!byPool) release();
+    if (!poolReturns) release();
     if (!applied) {
       // Steps 12 and 13: tone tables.
       if (toneTables && !ToneTables(f, counted)) {
@@ -848,7 +847,7 @@ int32_t TonarchRender(FilterContext* context) {
       // Step 14: apply.
       TonarchRunApply(kMixed, kToneTables, kContrastCurve, colour1, colour2, gTonarchHostMask, f.multi, f.done, f.total);
     }
-    if (byPool) release();
+    if (poolReturns) release();
     stage(5);
     if (poolReturns) {
       FreeArrayDeferred(kMixed);
