@@ -108,9 +108,11 @@ void WriteKeys(int32_t column, const Frame& f) {
 bool Aborted(Frame& f, int32_t row) { return UpdateProgress(f.done + row, f.total) != 0; }
 
 // fn(y) for rows 0..h-1 on the passes' threads; false when the user stopped it.
+// freshBytes: the plane of fresh pages the rows write (TonarchRunRows).
 template <typename F>
-bool Rows(Frame& f, F fn) {
-  const bool ok = TonarchRunRows([](int32_t y, void* c) { (*static_cast<F*>(c))(y); }, &fn, f.h, f.multi, f.done, f.total);
+bool Rows(Frame& f, F fn, int64_t freshBytes = 0) {
+  const bool ok = TonarchRunRows([](int32_t y, void* c) { (*static_cast<F*>(c))(y); }, &fn, f.h, f.multi, f.done,
+                                 f.total, freshBytes);
   if (ok) f.done += f.h;
   return ok;
 }
@@ -236,7 +238,7 @@ bool Luminance(Frame& f, OwnerCurves* curves) {
       if (b != 0) LuminanceRow(f, y, [&](int32_t x, int32_t v) { out[x] = uint8_t(curve[size_t(v)]); });
       else LuminanceRow(f, y, [&](int32_t x, int32_t v) { out[x] = uint8_t(v); });
     }
-  });
+  }, ArrayByteCount(kLuminance));
 }
 
 // Step 7: the Dynamic result through the tiled equalisation (the same result
