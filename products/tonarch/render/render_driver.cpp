@@ -665,7 +665,8 @@ int32_t TonarchEqualizeInto(int32_t source, int32_t bytes, void* target, int32_t
       {[](int32_t piece, void*) { CountSharedEqualizeStrip(piece); }, pieces, nullptr, 1},
       {[](int32_t tile, void*) { FinishSharedEqualizeTile(tile); }, tileCount, nullptr, 1},
       {[](int32_t b, void* plane) { ApplySharedEqualizeBlockInto(plane, b * kBlockRows, (b + 1) * kBlockRows); },
-       (h + kBlockRows - 1) / kBlockRows, nullptr, kBlockRows}};
+       (h + kBlockRows - 1) / kBlockRows, nullptr, kBlockRows,
+       int64_t(gContext.renderRight - gContext.renderLeft) * h * bytes}};
   const bool ok = TonarchRunSteps(steps, 3, target, multi, done, total);
   ReleaseSharedEqualize();
   return ok ? 1 : 0;
