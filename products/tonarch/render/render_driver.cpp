@@ -359,7 +359,7 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep, AdaptiveRows* later) {
     else
       leading[size_t(y)] = tonarch::AdaptiveRow(ap, Data<uint8_t>(kLuminance) + o, Data<uint8_t>(kEnvelope) + 2 * o,
                                                 f.w, Data<uint8_t>(kAdaptive) + o);
-  });
+  }, ArrayByteCount(kAdaptive));
   if (!ok) return false;
   if (f.sixteen) tonarch::AdaptiveCarry(Data<uint16_t>(kLuminance), leading.data(), f.w, f.h, Data<uint16_t>(kAdaptive));
   else tonarch::AdaptiveCarry(Data<uint8_t>(kLuminance), leading.data(), f.w, f.h, Data<uint8_t>(kAdaptive));
