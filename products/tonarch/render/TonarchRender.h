@@ -65,10 +65,10 @@ bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi,
 // the blur's own count) is blurred as soon as fn made it. fn(y) writes row y
 // of the plane alone. The bytes are those of the two apart. With touch, the
 // arrays touch[0..touchCount-1] are first faulted in as TonarchTouchArrays
-// does, in the same launch.
+// does, in the same launch. freshBytes as TonarchRunRows's, for the groups.
 bool TonarchRunRowsBlurred(TonarchRowFn fn, void* context, int32_t slot, int32_t radius10, int32_t mode, int32_t lanes,
                            int32_t multi, int32_t done, int32_t total, const int32_t* touch = nullptr,
-                           int32_t touchCount = 0);
+                           int32_t touchCount = 0, int64_t freshBytes = 0);
 // fn on every row of the array `slot`, then its kernel blur (GaussianBlurArray
 // with radius10 and trim) in the same launch: each group of rows is blurred as
 // soon as fn made it. fn(y) writes row y of the array alone; nothing reports

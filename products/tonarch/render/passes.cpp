@@ -777,7 +777,12 @@ int32_t RowsBlurredWorker(int32_t part) {
   {
     IirRowGroups groups(blur, gPass.blurLanes);
     const int32_t per = groups.Rows(), count = groups.Groups();
-    for (int32_t g; (g = NextRow(0, count)) < count;) {
+    // Groups spread over the runs of the fresh plane the rows write, as DealRows does.
+    const int32_t runs = gPass.parts > 1 ? std::clamp(gPass.spreadRuns, 1, std::max(1, count)) : 1;
+    const int32_t inRun = (count + runs - 1) / runs, deals = runs * inRun;
+    for (int32_t k; (k = NextRow(0, deals)) < deals;) {
+      const int32_t g = (k % runs) * inRun + k / runs;
+      if (g >= count) continue;
       const int32_t end = int32_t(std::min<int64_t>(gPass.rows, (int64_t(g) + 1) * per));
       for (int32_t y = g * per; y < end; ++y) {
         if (!Report(part, y)) return 0;
@@ -795,15 +800,21 @@ int32_t RowsBlurredWorker(int32_t part) {
 }  // namespace
 
 bool TonarchRunRowsBlurred(TonarchRowFn fn, void* context, int32_t slot, int32_t radius10, int32_t mode, int32_t lanes,
-                           int32_t multi, int32_t done, int32_t total, const int32_t* touch, int32_t touchCount) {
+                           int32_t multi, int32_t done, int32_t total, const int32_t* touch, int32_t touchCount,
+                           int64_t freshBytes) {
   if (!fn) return true;
   const int32_t rows = ArrayUsable(slot) ? GetArrayDim(slot, 1) : 0;
   const int32_t r10 = radius10 < 0 ? -radius10 : radius10;
   const IirBlurParamsRecord blur{slot, r10, mode, 1};
   // Where the blur walks its rows otherwise (or there is none), the passes apart.
-  if (rows < 1 || r10 == 0 || GetArrayDim(slot, 2) != 1 || IirRowGroups(blur, lanes).Rows() <= 0) {
+  int32_t groups = 0;
+  if (rows >= 1 && r10 != 0 && GetArrayDim(slot, 2) == 1) {
+    const IirRowGroups probe(blur, lanes);
+    groups = probe.Rows() > 0 ? probe.Groups() : 0;
+  }
+  if (groups < 1) {
     TonarchTouchArrays(touch, touchCount, multi);
-    if (!TonarchRunRows(fn, context, rows, multi, done, total)) return false;
+    if (!TonarchRunRows(fn, context, rows, multi, done, total, freshBytes)) return false;
     GaussianBlurArrayIIR(slot, radius10, multi, mode);
     return true;
   }
@@ -812,8 +823,9 @@ bool TonarchRunRowsBlurred(TonarchRowFn fn, void* context, int32_t slot, int32_t
   gPass.blurSlot = slot, gPass.blurRadius10 = r10, gPass.blurMode = mode, gPass.blurLanes = lanes;
   gPass.done = done, gPass.total = total;
   gPass.touchRuns = multi && touch ? TouchBlocksOf(touch, touchCount) : 0;
+  gPass.spreadRuns = SpreadRuns(freshBytes, groups);
   Launch(RowsBlurredWorker, multi, true);
-  gPass.blurSlot = -1, gPass.touchRuns = 0;
+  gPass.blurSlot = -1, gPass.touchRuns = 0, gPass.spreadRuns = 0;
   return !gPass.abort.load();
 }
 

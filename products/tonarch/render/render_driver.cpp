@@ -126,10 +126,12 @@ constexpr int32_t kBlurLanes = 24;
 // recursive blur of radius10 (mode 1), each group of the blur's rows blurred
 // as soon as it is made: the plane is written and read once less.
 // With touch (one array), that array's fresh pages are faulted in first, in the same launch.
+// freshBytes: another plane of fresh pages the rows write (TonarchRunRows).
 template <typename F>
-bool RowsBlurred(Frame& f, int32_t slot, int32_t radius10, F fn, const int32_t* touch = nullptr) {
+bool RowsBlurred(Frame& f, int32_t slot, int32_t radius10, F fn, const int32_t* touch = nullptr,
+                 int64_t freshBytes = 0) {
   const bool ok = TonarchRunRowsBlurred([](int32_t y, void* c) { (*static_cast<F*>(c))(y); }, &fn, slot, radius10, 1,
-                                        kBlurLanes, f.multi, f.done, f.total, touch, touch ? 1 : 0);
+                                        kBlurLanes, f.multi, f.done, f.total, touch, touch ? 1 : 0, freshBytes);
   if (ok) f.done += f.h;
   return ok;
 }
@@ -443,7 +445,7 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive
           if (b != 0) v = brighten[size_t(v)];
           E[o + size_t(x)] = M[o + size_t(x)] = uint16_t(v);
         });
-      }, touch))
+      }, touch, before ? ArrayByteCount(kAdaptive) : 0))
     return false;
   if (before) before->Carry(f);
   const int32_t compress = V(kTrLocCompress), expand = V(kTrLocExpand);
