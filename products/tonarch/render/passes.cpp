@@ -784,8 +784,10 @@ int32_t RowsBlurredWorker(int32_t part) {
       const int32_t g = (k % runs) * inRun + k / runs;
       if (g >= count) continue;
       const int32_t end = int32_t(std::min<int64_t>(gPass.rows, (int64_t(g) + 1) * per));
+      // Progress by deals: spread groups would move it back and forth.
+      const int32_t at = runs > 1 ? int32_t(int64_t(k) * gPass.rows / deals) : -1;
       for (int32_t y = g * per; y < end; ++y) {
-        if (!Report(part, y)) return 0;
+        if (!Report(part, at < 0 ? y : at)) return 0;
         gPass.rowFn(y, gPass.rowContext);
       }
       groups.Blur(g);
