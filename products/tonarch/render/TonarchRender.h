@@ -55,17 +55,20 @@ int32_t TonarchEffectWorker(int32_t part);
 // Rows 0..rows-1 of a per-row step on the passes' threads (each row to the
 // next part that asks), part 0 reporting done + y of total; false when the user stopped it.
 typedef void (*TonarchRowFn)(int32_t y, void* context);
-bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi, int32_t done, int32_t total);
+// With freshBytes, the rows write that many bytes of fresh pages in row order:
+// the parts then take rows spread over 2 MB runs of them instead of side by side.
+bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi, int32_t done, int32_t total,
+                    int64_t freshBytes = 0);
 // TonarchRunRows on the rows of the one-plane array `slot`, then its
 // recursive blur (GaussianBlurArrayIIR with radius10 and mode) in the same
 // launch: each group of the blur's rows (`lanes` lines side by side, 0 for
 // the blur's own count) is blurred as soon as fn made it. fn(y) writes row y
 // of the plane alone. The bytes are those of the two apart. With touch, the
 // arrays touch[0..touchCount-1] are first faulted in as TonarchTouchArrays
-// does, in the same launch.
+// does, in the same launch. freshBytes as TonarchRunRows's, for the groups.
 bool TonarchRunRowsBlurred(TonarchRowFn fn, void* context, int32_t slot, int32_t radius10, int32_t mode, int32_t lanes,
                            int32_t multi, int32_t done, int32_t total, const int32_t* touch = nullptr,
-                           int32_t touchCount = 0);
+                           int32_t touchCount = 0, int64_t freshBytes = 0);
 // fn on every row of the array `slot`, then its kernel blur (GaussianBlurArray
 // with radius10 and trim) in the same launch: each group of rows is blurred as
 // soon as fn made it. fn(y) writes row y of the array alone; nothing reports
@@ -78,12 +81,14 @@ bool TonarchRunRowsKernelBlurred(TonarchRowFn fn, void* context, int32_t slot, i
 void TonarchEdgesBlurred(int32_t source, int32_t destination, int32_t radius10, int32_t multi);
 // One step of a launch: rows 0..rows-1 of fn, each counting span rows of
 // progress; after(context), when set, runs once on part 0 once every part
-// finished the step, before any part starts the next.
+// finished the step, before any part starts the next. freshBytes as
+// TonarchRunRows's, for the plane the step's rows write.
 struct TonarchStep {
   TonarchRowFn fn;
   int32_t rows;
   void (*after)(void*);
   int32_t span;
+  int64_t freshBytes = 0;
 };
 // The steps in order in one launch, the parts meeting between them; false
 // when the user stopped it.

@@ -51,6 +51,8 @@ struct PassRecord {
   TonarchRowFn rowFn = nullptr;
   void* rowContext = nullptr;
   int32_t rows = 0;
+  // Above 1: the rows write fresh pages, dealt spread over this many runs of them (TonarchRunRows).
+  int32_t spreadRuns = 0;
   // The recursive blur of the plane the rows make (TonarchRunRowsBlurred).
   int32_t blurSlot = -1, blurRadius10 = 0, blurMode = 0, blurLanes = 0;
   // Runs of sTouch the parts fault in before the rows (TonarchRunRowsBlurred's touch).
@@ -657,12 +659,37 @@ int32_t TonarchMixWorker(int32_t part) {
 int32_t TonarchEffectWorker(int32_t part) { return EffectParts(part); }
 
 namespace {
-int32_t RowsWorker(int32_t part) {
-  for (int32_t y; (y = NextRow(0, gPass.rows)) < gPass.rows;) {
-    if (!Report(part, y)) return 0;
-    gPass.rowFn(y, gPass.rowContext);
+// Runs of 2 MB in freshBytes, at most rows.
+int32_t SpreadRuns(int64_t freshBytes, int32_t rows) {
+  return int32_t(std::clamp<int64_t>((freshBytes + int64_t(kTouchRun) - 1) / int64_t(kTouchRun), 0, rows));
+}
+
+// fn(y) on the rows of deal `deal` the part takes, each counting span rows of
+// progress; false on a stop. With runs above 1 on several parts, deal k takes
+// row k / runs of run k % runs: the rows in work at once lie in runs of their
+// own, and their first writes of fresh pages do not queue on one page table.
+template <typename F>
+bool DealRows(int32_t part, int32_t deal, int32_t rows, int32_t runs, int32_t span, F&& fn) {
+  if (runs < 2 || gPass.parts < 2) {
+    for (int32_t y; (y = NextRow(deal, rows)) < rows;) {
+      if (!Report(part, y * span)) return false;
+      fn(y);
+    }
+    return true;
   }
-  return 1;
+  const int32_t per = (rows + runs - 1) / runs, count = runs * per;
+  for (int32_t k; (k = NextRow(deal, count)) < count;) {
+    const int32_t y = (k % runs) * per + k / runs;
+    if (y >= rows) continue;
+    if (!Report(part, int32_t(int64_t(k) * rows / count) * span)) return false;
+    fn(y);
+  }
+  return true;
+}
+
+int32_t RowsWorker(int32_t part) {
+  return DealRows(part, 0, gPass.rows, gPass.spreadRuns, 1, [](int32_t y) { gPass.rowFn(y, gPass.rowContext); }) ? 1
+                                                                                                                 : 0;
 }
 // The steps in one launch: under Wine waking the threads again costs more
 // than the parts' wait at a barrier.
@@ -671,10 +698,9 @@ int32_t StepsWorker(int32_t part) {
   for (int32_t k = 0; k < gPass.stepCount; ++k) {
     const TonarchStep& step = gPass.steps[k];
     const int32_t rows = std::max(0, step.rows), span = std::max(1, step.span);
-    for (int32_t y; (y = NextRow(k, rows)) < rows;) {
-      if (!Report(part, y * span)) return 0;
-      step.fn(y, gPass.rowContext);
-    }
+    if (!DealRows(part, k, rows, SpreadRuns(step.freshBytes, rows), span,
+                  [&step](int32_t y) { step.fn(y, gPass.rowContext); }))
+      return 0;
     if (k + 1 == gPass.stepCount) break;
     ThreadBarrier(++meeting, -1);
     if (gPass.abort.load()) return 0;
@@ -724,11 +750,14 @@ void TonarchTouchArrays(const int32_t* slots, int32_t count, int32_t multi) {
   if (TouchBlocksOf(slots, count) > 0) Launch(TouchWorker, multi, false);
 }
 
-bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi, int32_t done, int32_t total) {
+bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi, int32_t done, int32_t total,
+                    int64_t freshBytes) {
   if (!fn || rows < 1) return true;
   gPass.rowFn = fn, gPass.rowContext = context, gPass.rows = rows;
   gPass.done = done, gPass.total = total;
+  gPass.spreadRuns = SpreadRuns(freshBytes, rows);
   Launch(RowsWorker, multi, false);
+  gPass.spreadRuns = 0;
   return !gPass.abort.load();
 }
 
@@ -748,10 +777,17 @@ int32_t RowsBlurredWorker(int32_t part) {
   {
     IirRowGroups groups(blur, gPass.blurLanes);
     const int32_t per = groups.Rows(), count = groups.Groups();
-    for (int32_t g; (g = NextRow(0, count)) < count;) {
+    // Groups spread over the runs of the fresh plane the rows write, as DealRows does.
+    const int32_t runs = gPass.parts > 1 ? std::clamp(gPass.spreadRuns, 1, std::max(1, count)) : 1;
+    const int32_t inRun = (count + runs - 1) / runs, deals = runs * inRun;
+    for (int32_t k; (k = NextRow(0, deals)) < deals;) {
+      const int32_t g = (k % runs) * inRun + k / runs;
+      if (g >= count) continue;
       const int32_t end = int32_t(std::min<int64_t>(gPass.rows, (int64_t(g) + 1) * per));
+      // Progress by deals: spread groups would move it back and forth.
+      const int32_t at = runs > 1 ? int32_t(int64_t(k) * gPass.rows / deals) : -1;
       for (int32_t y = g * per; y < end; ++y) {
-        if (!Report(part, y)) return 0;
+        if (!Report(part, at < 0 ? y : at)) return 0;
         gPass.rowFn(y, gPass.rowContext);
       }
       groups.Blur(g);
@@ -766,15 +802,21 @@ int32_t RowsBlurredWorker(int32_t part) {
 }  // namespace
 
 bool TonarchRunRowsBlurred(TonarchRowFn fn, void* context, int32_t slot, int32_t radius10, int32_t mode, int32_t lanes,
-                           int32_t multi, int32_t done, int32_t total, const int32_t* touch, int32_t touchCount) {
+                           int32_t multi, int32_t done, int32_t total, const int32_t* touch, int32_t touchCount,
+                           int64_t freshBytes) {
   if (!fn) return true;
   const int32_t rows = ArrayUsable(slot) ? GetArrayDim(slot, 1) : 0;
   const int32_t r10 = radius10 < 0 ? -radius10 : radius10;
   const IirBlurParamsRecord blur{slot, r10, mode, 1};
   // Where the blur walks its rows otherwise (or there is none), the passes apart.
-  if (rows < 1 || r10 == 0 || GetArrayDim(slot, 2) != 1 || IirRowGroups(blur, lanes).Rows() <= 0) {
+  int32_t groups = 0;
+  if (rows >= 1 && r10 != 0 && GetArrayDim(slot, 2) == 1) {
+    const IirRowGroups probe(blur, lanes);
+    groups = probe.Rows() > 0 ? probe.Groups() : 0;
+  }
+  if (groups < 1) {
     TonarchTouchArrays(touch, touchCount, multi);
-    if (!TonarchRunRows(fn, context, rows, multi, done, total)) return false;
+    if (!TonarchRunRows(fn, context, rows, multi, done, total, freshBytes)) return false;
     GaussianBlurArrayIIR(slot, radius10, multi, mode);
     return true;
   }
@@ -783,8 +825,9 @@ bool TonarchRunRowsBlurred(TonarchRowFn fn, void* context, int32_t slot, int32_t
   gPass.blurSlot = slot, gPass.blurRadius10 = r10, gPass.blurMode = mode, gPass.blurLanes = lanes;
   gPass.done = done, gPass.total = total;
   gPass.touchRuns = multi && touch ? TouchBlocksOf(touch, touchCount) : 0;
+  gPass.spreadRuns = SpreadRuns(freshBytes, groups);
   Launch(RowsBlurredWorker, multi, true);
-  gPass.blurSlot = -1, gPass.touchRuns = 0;
+  gPass.blurSlot = -1, gPass.touchRuns = 0, gPass.spreadRuns = 0;
   return !gPass.abort.load();
 }
 

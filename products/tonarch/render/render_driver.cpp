@@ -108,9 +108,11 @@ void WriteKeys(int32_t column, const Frame& f) {
 bool Aborted(Frame& f, int32_t row) { return UpdateProgress(f.done + row, f.total) != 0; }
 
 // fn(y) for rows 0..h-1 on the passes' threads; false when the user stopped it.
+// freshBytes: the plane of fresh pages the rows write (TonarchRunRows).
 template <typename F>
-bool Rows(Frame& f, F fn) {
-  const bool ok = TonarchRunRows([](int32_t y, void* c) { (*static_cast<F*>(c))(y); }, &fn, f.h, f.multi, f.done, f.total);
+bool Rows(Frame& f, F fn, int64_t freshBytes = 0) {
+  const bool ok = TonarchRunRows([](int32_t y, void* c) { (*static_cast<F*>(c))(y); }, &fn, f.h, f.multi, f.done,
+                                 f.total, freshBytes);
   if (ok) f.done += f.h;
   return ok;
 }
@@ -124,10 +126,12 @@ constexpr int32_t kBlurLanes = 24;
 // recursive blur of radius10 (mode 1), each group of the blur's rows blurred
 // as soon as it is made: the plane is written and read once less.
 // With touch (one array), that array's fresh pages are faulted in first, in the same launch.
+// freshBytes: another plane of fresh pages the rows write (TonarchRunRows).
 template <typename F>
-bool RowsBlurred(Frame& f, int32_t slot, int32_t radius10, F fn, const int32_t* touch = nullptr) {
+bool RowsBlurred(Frame& f, int32_t slot, int32_t radius10, F fn, const int32_t* touch = nullptr,
+                 int64_t freshBytes = 0) {
   const bool ok = TonarchRunRowsBlurred([](int32_t y, void* c) { (*static_cast<F*>(c))(y); }, &fn, slot, radius10, 1,
-                                        kBlurLanes, f.multi, f.done, f.total, touch, touch ? 1 : 0);
+                                        kBlurLanes, f.multi, f.done, f.total, touch, touch ? 1 : 0, freshBytes);
   if (ok) f.done += f.h;
   return ok;
 }
@@ -236,7 +240,7 @@ bool Luminance(Frame& f, OwnerCurves* curves) {
       if (b != 0) LuminanceRow(f, y, [&](int32_t x, int32_t v) { out[x] = uint8_t(curve[size_t(v)]); });
       else LuminanceRow(f, y, [&](int32_t x, int32_t v) { out[x] = uint8_t(v); });
     }
-  });
+  }, ArrayByteCount(kLuminance));
 }
 
 // Step 7: the Dynamic result through the tiled equalisation (the same result
@@ -357,7 +361,7 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep, AdaptiveRows* later) {
     else
       leading[size_t(y)] = tonarch::AdaptiveRow(ap, Data<uint8_t>(kLuminance) + o, Data<uint8_t>(kEnvelope) + 2 * o,
                                                 f.w, Data<uint8_t>(kAdaptive) + o);
-  });
+  }, ArrayByteCount(kAdaptive));
   if (!ok) return false;
   if (f.sixteen) tonarch::AdaptiveCarry(Data<uint16_t>(kLuminance), leading.data(), f.w, f.h, Data<uint16_t>(kAdaptive));
   else tonarch::AdaptiveCarry(Data<uint8_t>(kLuminance), leading.data(), f.w, f.h, Data<uint8_t>(kAdaptive));
@@ -441,7 +445,7 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive
           if (b != 0) v = brighten[size_t(v)];
           E[o + size_t(x)] = M[o + size_t(x)] = uint16_t(v);
         });
-      }, touch))
+      }, touch, before ? ArrayByteCount(kAdaptive) : 0))
     return false;
   if (before) before->Carry(f);
   const int32_t compress = V(kTrLocCompress), expand = V(kTrLocExpand);
@@ -663,7 +667,8 @@ int32_t TonarchEqualizeInto(int32_t source, int32_t bytes, void* target, int32_t
       {[](int32_t piece, void*) { CountSharedEqualizeStrip(piece); }, pieces, nullptr, 1},
       {[](int32_t tile, void*) { FinishSharedEqualizeTile(tile); }, tileCount, nullptr, 1},
       {[](int32_t b, void* plane) { ApplySharedEqualizeBlockInto(plane, b * kBlockRows, (b + 1) * kBlockRows); },
-       (h + kBlockRows - 1) / kBlockRows, nullptr, kBlockRows}};
+       (h + kBlockRows - 1) / kBlockRows, nullptr, kBlockRows,
+       int64_t(gContext.renderRight - gContext.renderLeft) * h * bytes}};
   const bool ok = TonarchRunSteps(steps, 3, target, multi, done, total);
   ReleaseSharedEqualize();
   return ok ? 1 : 0;

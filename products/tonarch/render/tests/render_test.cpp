@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -1032,18 +1033,53 @@ TEST(TonarchRender, RowsBlurredInOneLaunchGiveTheBytesOfThePassesApart) {
     GaussianBlurArrayIIR(40, k.radius10, 0, 1);
     const std::vector<uint8_t> want(static_cast<const uint8_t*>(GetArrayPointer(40)),
                                     static_cast<const uint8_t*>(GetArrayPointer(40)) + size);
-    for (const int32_t threads : {1, 3, 16}) {
-      SetCpuCountOverride(threads);
-      ASSERT_TRUE(AllocArray(41, k.w, k.h, 1, k.bytes));
-      std::fill_n(static_cast<uint8_t*>(GetArrayPointer(41)), size, uint8_t(0xA5));
-      Made fused{41, k.w, k.bytes};
-      EXPECT_TRUE(TonarchRunRowsBlurred(row, &fused, 41, k.radius10, 1, k.lanes, threads > 1 ? 1 : 0, 0, k.h));
-      const uint8_t* got = static_cast<const uint8_t*>(GetArrayPointer(41));
-      EXPECT_EQ(std::vector<uint8_t>(got, got + size), want)
-          << k.w << " x " << k.h << ", " << k.bytes << " bytes, radius10 " << k.radius10 << ", " << threads << " threads";
-    }
+    // Also with the groups spread over 7 runs of a fresh plane (more runs than groups where there are few).
+    for (const int32_t threads : {1, 3, 16})
+      for (const int64_t fresh : {int64_t(0), int64_t(7) << 21}) {
+        SetCpuCountOverride(threads);
+        ASSERT_TRUE(AllocArray(41, k.w, k.h, 1, k.bytes));
+        std::fill_n(static_cast<uint8_t*>(GetArrayPointer(41)), size, uint8_t(0xA5));
+        Made fused{41, k.w, k.bytes};
+        EXPECT_TRUE(TonarchRunRowsBlurred(row, &fused, 41, k.radius10, 1, k.lanes, threads > 1 ? 1 : 0, 0, k.h,
+                                          nullptr, 0, fresh));
+        const uint8_t* got = static_cast<const uint8_t*>(GetArrayPointer(41));
+        EXPECT_EQ(std::vector<uint8_t>(got, got + size), want) << k.w << " x " << k.h << ", " << k.bytes
+                                                               << " bytes, radius10 " << k.radius10 << ", " << threads
+                                                               << " threads, fresh " << fresh;
+      }
     SetCpuCountOverride(0);
   }
+}
+
+// Rows spread over the runs of a fresh plane: each row once, in a launch or a
+// step, where the runs do not divide the rows, outnumber them or are one.
+TEST(TonarchRender, RowsSpreadOverFreshRunsRunEachRowOnce) {
+  struct Case {
+    int32_t rows, runs;
+  };
+  const Case cases[] = {{37, 5}, {5, 9}, {1, 3}, {64, 8}, {10, 1}};
+  struct Seen {
+    std::vector<std::atomic<int32_t>> count;
+  };
+  const auto row = [](int32_t y, void* context) { static_cast<Seen*>(context)->count[size_t(y)].fetch_add(1); };
+  for (const Case& k : cases)
+    for (const int32_t threads : {1, 3, 8})
+      for (const bool step : {false, true}) {
+        Fresh(false);
+        SetCpuCountOverride(threads);
+        Seen seen{std::vector<std::atomic<int32_t>>(size_t(k.rows))};
+        const int64_t fresh = int64_t(k.runs) << 21;
+        if (step) {
+          const TonarchStep steps[1] = {{row, k.rows, nullptr, 1, fresh}};
+          EXPECT_TRUE(TonarchRunSteps(steps, 1, &seen, threads > 1 ? 1 : 0, 0, k.rows));
+        } else {
+          EXPECT_TRUE(TonarchRunRows(row, &seen, k.rows, threads > 1 ? 1 : 0, 0, k.rows, fresh));
+        }
+        for (int32_t y = 0; y < k.rows; ++y)
+          EXPECT_EQ(seen.count[size_t(y)].load(), 1) << k.rows << " rows, " << k.runs << " runs, " << threads
+                                                    << " threads, " << (step ? "step" : "rows") << ", row " << y;
+      }
+  SetCpuCountOverride(0);
 }
 
 }  // namespace
