@@ -567,8 +567,9 @@ void Compose(Run& r) {
     return !Stopping();
   };
   const bool done = fusion.count > 0 ? fusedMain() : ForRows(r, r.h, [&](int32_t yy) { mainRow(yy, a2, a3); });
-  if (!done || !Sync(r, "main pass")) return;
-  if (!r.localContrast) return;
+  // Without the local contrast nothing follows but the pool's join, which
+  // waits for every thread: no barrier of its own.
+  if (!done || !r.localContrast || !Sync(r, "main pass")) return;
 
   // Local-contrast pass.
   if (fusion.count > 0) {
