@@ -582,9 +582,47 @@ inline void IirTileCopy(T* __restrict to, const T* __restrict from, int32_t n, b
 // `step` apart, folded into *lo and *hi. A line of a whole vector or more goes
 // by vectors, its last one overlapping the one before (the lanes past the
 // values are scratch); the lines' vectors meet once at the end.
+#if defined(__x86_64__)
+// The same by 64-byte vectors where the processor has unsigned byte and word
+// min/max of that width: a line's last vector masked to its values (nothing
+// past them is read), a quarter of the 16-byte walk's loads.
+template <typename T>
+__attribute__((target("avx2,avx512f,avx512bw"))) void IirBlockRange512(const T* first, size_t step, int32_t values,
+                                                                      int32_t lines, int32_t* lo, int32_t* hi) {
+  constexpr int32_t n = 64 / int32_t(sizeof(T));
+  const int32_t whole = values / n * n, rest = values - whole;
+  const __mmask64 tail = rest == 0 ? 0 : (__mmask64(1) << rest) - 1;
+  __m512i a = _mm512_set1_epi32(-1), z = _mm512_setzero_si512();
+  for (int32_t y = 0; y < lines; ++y) {
+    const T* line = first + size_t(y) * step;
+    for (int32_t v = 0; v < whole; v += n) {
+      const __m512i x = _mm512_loadu_si512(line + v);
+      if constexpr (sizeof(T) == 1) a = _mm512_min_epu8(a, x), z = _mm512_max_epu8(z, x);
+      else a = _mm512_min_epu16(a, x), z = _mm512_max_epu16(z, x);
+    }
+    if (rest == 0) continue;
+    // The lanes past the values load as 0: kept out of the least, below any greatest.
+    if constexpr (sizeof(T) == 1) {
+      const __m512i x = _mm512_maskz_loadu_epi8(tail, line + whole);
+      a = _mm512_mask_min_epu8(a, tail, a, x), z = _mm512_max_epu8(z, x);
+    } else {
+      const __m512i x = _mm512_maskz_loadu_epi16(__mmask32(tail), line + whole);
+      a = _mm512_mask_min_epu16(a, __mmask32(tail), a, x), z = _mm512_max_epu16(z, x);
+    }
+  }
+  alignas(64) T as[n], zs[n];
+  _mm512_store_si512(as, a);
+  _mm512_store_si512(zs, z);
+  for (int32_t i = 0; i < n; ++i) *lo = std::min(*lo, int32_t(as[i])), *hi = std::max(*hi, int32_t(zs[i]));
+}
+#endif
+
 template <typename T>
 void IirBlockRange(const T* first, size_t step, int32_t values, int32_t lines, int32_t* lo, int32_t* hi) {
   if (values < 1 || lines < 1) return;
+#if defined(__x86_64__)
+  if (CpuHasAvx512F() && CpuHasAvx512Bw()) return IirBlockRange512(first, step, values, lines, lo, hi);
+#endif
 #ifdef VM_IIR_SIDE_BY_SIDE
   constexpr int32_t n = 16 / int32_t(sizeof(T));
   if (values >= n) {

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #ifdef __SSE2__
@@ -238,9 +239,12 @@ std::vector<int32_t> CurveOf(int32_t slot, bool on, bool sixteen) {
 // written to the column tiles, the columns blurred there, and each plane row
 // taken from the tiles by the local-contrast pass (the planes are swept three
 // times less; their bytes stay). Kept between renders as the light mask's
-// tiles are: thread 0 grows them with the run's decisions.
+// tiles are: thread 0 grows them with the run's decisions. Not zeroed when
+// grown: the row groups write every tile row before the columns read it, and
+// a fresh buffer's pages are then first touched by all the threads at once.
 constexpr int32_t kLocalBlurLanes = 24;
-std::vector<uint16_t> gLocalTiles[2];
+std::unique_ptr<uint16_t[]> gLocalTiles[2];
+int64_t gLocalTileCount[2] = {};
 
 struct KeptRowGroups {
   std::unique_ptr<IirRowGroups> groups;
@@ -299,9 +303,9 @@ LocalFusion PlanLocalFusion(Run& r, bool write2, bool write3, const int32_t* rad
     const IirColumnTiles t = IirColumnTilesOf(blur);
     IirRowGroups& g = KeptGroupsOf(gLocalScratch[size_t(r.t)].planes[k], blur);
     if (t.blocks <= 0 || g.Rows() <= 0 || !g.Fits(t) || (f.count > 0 && g.Rows() != f.rows) ||
-        int64_t(gLocalTiles[k].size()) * 2 < t.Elements() * gArrayElementBytes[slot])
+        gLocalTileCount[k] * 2 < t.Elements() * gArrayElementBytes[slot])
       return LocalFusion{};
-    f.which[f.count] = k, f.blur[f.count] = blur, f.tiles[f.count] = t, f.data[f.count] = gLocalTiles[k].data();
+    f.which[f.count] = k, f.blur[f.count] = blur, f.tiles[f.count] = t, f.data[f.count] = gLocalTiles[k].get();
     f.groups[f.count] = &g, f.rows = g.Rows(), f.groupCount = g.Groups();
     ++f.count;
   }
@@ -378,7 +382,13 @@ void PrepareCompose(const Run& r) {
         int64_t bytes = 0;
         for (const int32_t shares : {r.n, 8 * r.n})
           bytes = std::max(bytes, IirColumnTilesOf(IirBlurParamsRecord{slots[k], 0, 0, shares}).Elements() * r.e);
-        if (int64_t(gLocalTiles[k].size()) * 2 < bytes) gLocalTiles[k].assign(size_t(bytes + 1) / 2, 0);
+        if (gLocalTileCount[k] * 2 >= bytes) continue;
+        gLocalTiles[k].reset();
+        gLocalTileCount[k] = (bytes + 1) / 2;
+        // Without room the planes are blurred apart (PlanLocalFusion finds none).
+        if (uint64_t(gLocalTileCount[k]) <= SIZE_MAX / sizeof(uint16_t))
+          gLocalTiles[k].reset(new (std::nothrow) uint16_t[size_t(gLocalTileCount[k])]);
+        if (!gLocalTiles[k]) gLocalTileCount[k] = 0;
       }
       if (gLocalScratch.size() < size_t(r.n)) gLocalScratch.resize(size_t(r.n));
     }
@@ -557,8 +567,9 @@ void Compose(Run& r) {
     return !Stopping();
   };
   const bool done = fusion.count > 0 ? fusedMain() : ForRows(r, r.h, [&](int32_t yy) { mainRow(yy, a2, a3); });
-  if (!done || !Sync(r, "main pass")) return;
-  if (!r.localContrast) return;
+  // Without the local contrast nothing follows but the pool's join, which
+  // waits for every thread: no barrier of its own.
+  if (!done || !r.localContrast || !Sync(r, "main pass")) return;
 
   // Local-contrast pass.
   if (fusion.count > 0) {
