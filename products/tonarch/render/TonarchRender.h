@@ -95,6 +95,14 @@ bool TonarchRunSteps(const TonarchStep* steps, int32_t count, void* context, int
 bool TonarchRunRowsThen(TonarchRowFn first, int32_t firstRows, void (*between)(void*), TonarchRowFn second,
                         int32_t secondRows, void* context, int32_t multi, int32_t done, int32_t total,
                         int32_t secondSpan = 1);
+// TonarchRunRowsThen(first, firstRows, nullptr, second, secondRows, ...) and
+// TonarchEdgesBlurred(source, destination, radius10, multi) in one launch: the
+// edge map's row groups are dealt after the first step's rows, its blur's
+// column pieces among the second step's rows. The bytes are those of the two
+// apart; false when the user stopped it (the edge map is then unfinished).
+bool TonarchRunRowsThenEdges(TonarchRowFn first, int32_t firstRows, TonarchRowFn second, int32_t secondRows,
+                             void* context, int32_t source, int32_t destination, int32_t radius10, int32_t multi,
+                             int32_t done, int32_t total);
 // Faults in the pages of the arrays `slots` (count of them) on the passes'
 // threads, each part taking 2 MB runs of address space, keeping every byte:
 // parts that fault pages of the same 2 MB run contend in the system (the

@@ -365,8 +365,14 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep, AdaptiveRows* later) {
   return true;
 }
 
+// The mix's edge plane, when wanted, made in the Local step's Shadows launch
+// where there is one: the memory-bound edge passes run beside its rows.
+struct MixEdges {
+  bool wanted = false, made = false;
+};
+
 // Step 9: the Local result, on 0..32768 until its output curve. False on abort.
-bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive) {
+bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive, MixEdges& edges) {
   const int32_t SL = V(kTrLocSoftLight), aK = LocalOutputExponent();
   const double aJ = SL * 16384.0 / 100.0;
   const int32_t I = V(kTrMode) == 5 ? V(kTrLocIntensity) : V(kTrMixLocal);
@@ -501,10 +507,15 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive
       const decltype(piece)* piece;
       const decltype(row)* row;
     } both{&piece, &row};
-    if (!TonarchRunRowsThen([](int32_t k, void* c) { (*static_cast<Both*>(c)->piece)(k); }, kCurvePieces, nullptr,
-                            [](int32_t y, void* c) { (*static_cast<Both*>(c)->row)(y); }, f.h, &both, f.multi, f.done,
-                            f.total))
+    const TonarchRowFn pieceFn = [](int32_t k, void* c) { (*static_cast<Both*>(c)->piece)(k); };
+    const TonarchRowFn rowFn = [](int32_t y, void* c) { (*static_cast<Both*>(c)->row)(y); };
+    const bool withEdges = edges.wanted && AllocArray(kMixEdges, f.w, f.h, 1, f.bytes);
+    if (withEdges && gContext.dialogShown) MarkPending(3);
+    if (!(withEdges ? TonarchRunRowsThenEdges(pieceFn, kCurvePieces, rowFn, f.h, &both, kLuminance, kMixEdges,
+                                              60 / f.zoom, f.multi, f.done, f.total)
+                    : TonarchRunRowsThen(pieceFn, kCurvePieces, nullptr, rowFn, f.h, &both, f.multi, f.done, f.total)))
       return false;
+    edges.made = withEdges;
     f.done += f.h;
     for (int32_t y = 0; y < f.h; ++y)
       for (const int32_t x : left[size_t(y)]) {
@@ -763,18 +774,22 @@ int32_t TonarchRender(FilterContext* context) {
       if (c.dialogShown) WriteKeys(1, f);
     }
     stage(2);
-    if (doLocal) {
-      MarkPending(2);
-      if (!Local(f, curves, c.dialogShown != 0, adaptiveRows)) return 1;
-      if (c.dialogShown) WriteKeys(2, f);
-    }
-    stage(3);
-    const bool toneTables = V(kTrStretch) > 0 || V(kTrEqualize) > 0;
     const bool plainMix = mode == 2 || noEffect;
     // The dialog keeps the edge plane while the luminance stays: a Mix change
     // alone would otherwise blur it again, the slowest pass of a re-render.
     const bool edgesValid = c.dialogShown && Valid(3, kMixEdges, f.bytes, f);
-    if (!plainMix && edges && !edgesValid && AllocArray(kMixEdges, f.w, f.h, 1, f.bytes)) {
+    MixEdges mixEdges;
+    mixEdges.wanted = !plainMix && edges && !edgesValid;
+    if (doLocal) {
+      MarkPending(2);
+      if (!Local(f, curves, c.dialogShown != 0, adaptiveRows, mixEdges)) return 1;
+      if (c.dialogShown) WriteKeys(2, f);
+    }
+    stage(3);
+    const bool toneTables = V(kTrStretch) > 0 || V(kTrEqualize) > 0;
+    if (mixEdges.made) {
+      if (c.dialogShown) WriteKeys(3, f);
+    } else if (mixEdges.wanted && AllocArray(kMixEdges, f.w, f.h, 1, f.bytes)) {
       if (c.dialogShown) MarkPending(3);
       TonarchEdgesBlurred(kLuminance, kMixEdges, 60 / f.zoom, f.multi);
       if (c.dialogShown) WriteKeys(3, f);
