@@ -103,6 +103,15 @@ bool TonarchRunRowsThen(TonarchRowFn first, int32_t firstRows, void (*between)(v
 bool TonarchRunRowsThenEdges(TonarchRowFn first, int32_t firstRows, TonarchRowFn second, int32_t secondRows,
                              void* context, int32_t source, int32_t destination, int32_t radius10, int32_t multi,
                              int32_t done, int32_t total);
+// As TonarchRunRowsThenEdges with secondRows the edge map's rows, the map's
+// rows made in the second step instead, each group of them on the part that
+// ran second(y) on those rows just before: the map may take the memory that
+// second(y) reads last in row y. The column pieces follow in a third step.
+// 1 after the work, 0 when the user stopped it, -1 without work for a map the
+// row walk does not take.
+int32_t TonarchRunRowsThenEdgeRows(TonarchRowFn first, int32_t firstRows, TonarchRowFn second, void* context,
+                                   int32_t source, int32_t destination, int32_t radius10, int32_t multi, int32_t done,
+                                   int32_t total);
 // Faults in the pages of the arrays `slots` (count of them) on the passes'
 // threads, each part taking 2 MB runs of address space, keeping every byte:
 // parts that fault pages of the same 2 MB run contend in the system (the

@@ -20,6 +20,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -488,7 +489,8 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive
     // The few pixels the fast form leaves to the library's power, by row: done
     // here after the pass. The pool's threads can round that power apart from
     // this thread, whose rounding the one-thread render has.
-    std::vector<std::vector<int32_t>> left(size_t(f.h));
+    // With each its envelope value: the edge plane may take the envelope's rows.
+    std::vector<std::vector<std::pair<int32_t, uint16_t>>> left(size_t(f.h));
     // The curve's pieces and then the rows in one launch: the parts meet
     // between them instead of starting again.
     constexpr int32_t kCurvePieces = 32;
@@ -500,7 +502,7 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive
       for (size_t i = first, e = i + size_t(f.w); i < e; ++i) {
         const int32_t v = gamma.Fast(E[i], M[i]);
         if (v >= 0) E[i] = output[std::min<size_t>(uint16_t(v), 32768)];
-        else left[size_t(y)].push_back(int32_t(i - first));
+        else left[size_t(y)].emplace_back(int32_t(i - first), M[i]);
       }
     };
     struct Both {
@@ -509,18 +511,33 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive
     } both{&piece, &row};
     const TonarchRowFn pieceFn = [](int32_t k, void* c) { (*static_cast<Both*>(c)->piece)(k); };
     const TonarchRowFn rowFn = [](int32_t y, void* c) { (*static_cast<Both*>(c)->row)(y); };
-    const bool withEdges = edges.wanted && AllocArray(kMixEdges, f.w, f.h, 1, f.bytes);
-    if (withEdges && gContext.dialogShown) MarkPending(3);
-    if (!(withEdges ? TonarchRunRowsThenEdges(pieceFn, kCurvePieces, rowFn, f.h, &both, kLuminance, kMixEdges,
-                                              60 / f.zoom, f.multi, f.done, f.total)
-                    : TonarchRunRowsThen(pieceFn, kCurvePieces, nullptr, rowFn, f.h, &both, f.multi, f.done, f.total)))
-      return false;
-    edges.made = withEdges;
+    // At 16 bits a final render's edge plane takes the envelope's rows as the
+    // Shadows rows leave them: no block of fresh pages (the mix then goes in
+    // place of a result instead of into the envelope).
+    const int32_t intoEnvelope =
+        edges.wanted && f.sixteen && !keptForNext
+            ? TonarchRunRowsThenEdgeRows(pieceFn, kCurvePieces, rowFn, &both, kLuminance, kEnvelope, 60 / f.zoom,
+                                         f.multi, f.done, f.total)
+            : -1;
+    if (intoEnvelope == 0) return false;
+    if (intoEnvelope > 0) {
+      SwapArrays(kMixEdges, kEnvelope);
+      edges.made = true;
+    } else {
+      const bool withEdges = edges.wanted && AllocArray(kMixEdges, f.w, f.h, 1, f.bytes);
+      if (withEdges && gContext.dialogShown) MarkPending(3);
+      if (!(withEdges ? TonarchRunRowsThenEdges(pieceFn, kCurvePieces, rowFn, f.h, &both, kLuminance, kMixEdges,
+                                                60 / f.zoom, f.multi, f.done, f.total)
+                      : TonarchRunRowsThen(pieceFn, kCurvePieces, nullptr, rowFn, f.h, &both, f.multi, f.done,
+                                           f.total)))
+        return false;
+      edges.made = withEdges;
+    }
     f.done += f.h;
     for (int32_t y = 0; y < f.h; ++y)
-      for (const int32_t x : left[size_t(y)]) {
+      for (const auto& [x, m] : left[size_t(y)]) {
         const size_t i = size_t(y) * f.w + size_t(x);
-        E[i] = output[std::min<size_t>(uint16_t(tonarch::LocalShadow(E[i], M[i], aJ, a0)), 32768)];
+        E[i] = output[std::min<size_t>(uint16_t(tonarch::LocalShadow(E[i], m, aJ, a0)), 32768)];
       }
   }
   // The envelope stays for the mixed plane to take over (or is returned then).
