@@ -95,18 +95,12 @@ bool TonarchRunSteps(const TonarchStep* steps, int32_t count, void* context, int
 bool TonarchRunRowsThen(TonarchRowFn first, int32_t firstRows, void (*between)(void*), TonarchRowFn second,
                         int32_t secondRows, void* context, int32_t multi, int32_t done, int32_t total,
                         int32_t secondSpan = 1);
-// TonarchRunRowsThen(first, firstRows, nullptr, second, secondRows, ...) and
-// TonarchEdgesBlurred(source, destination, radius10, multi) in one launch: the
-// edge map's row groups are dealt after the first step's rows, its blur's
-// column pieces among the second step's rows. The bytes are those of the two
-// apart; false when the user stopped it (the edge map is then unfinished).
-bool TonarchRunRowsThenEdges(TonarchRowFn first, int32_t firstRows, TonarchRowFn second, int32_t secondRows,
-                             void* context, int32_t source, int32_t destination, int32_t radius10, int32_t multi,
-                             int32_t done, int32_t total);
-// As TonarchRunRowsThenEdges with secondRows the edge map's rows, the map's
-// rows made in the second step instead, each group of them on the part that
-// ran second(y) on those rows just before: the map may take the memory that
-// second(y) reads last in row y. The column pieces follow in a third step.
+// TonarchRunRowsThen(first, firstRows, nullptr, second, rows of the edge map,
+// ...) and TonarchEdgesBlurred(source, destination, radius10, multi) in one
+// launch: each group of the map's rows is made and blurred on the part that
+// ran second(y) on those rows just before, so the map may take the memory
+// that second(y) reads last in row y; the blur's column pieces follow in a
+// third step. The bytes are those of the two apart.
 // 1 after the work, 0 when the user stopped it, -1 without work for a map the
 // row walk does not take.
 int32_t TonarchRunRowsThenEdgeRows(TonarchRowFn first, int32_t firstRows, TonarchRowFn second, void* context,

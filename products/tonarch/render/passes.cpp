@@ -57,8 +57,6 @@ struct PassRecord {
   int32_t touchRuns = 0;
   const TonarchStep* steps = nullptr;
   int32_t stepCount = 0;
-  // The second step's column pieces and rows taken so far (TonarchRunRowsThenEdges).
-  std::atomic<int32_t> piecesTaken{0}, rowsTaken{0};
   int32_t done = 0, total = 0;
   int32_t parts = 1;
   int32_t lastPercent = -1;
@@ -876,61 +874,6 @@ bool EdgeRowsUsable(int32_t source, int32_t destination, const FieldView& src, c
          dst.planes == 1 && src.xSize == dst.xSize && src.ySize == dst.ySize;
 }
 
-// In the second step a part takes a column piece while the pieces dealt lag
-// this share of the rows dealt: the pieces, long and bound by memory, run
-// beside the rows and are all dealt with many rows left to even out the end.
-constexpr int64_t kPiecesDealtByPercent = 60;
-
-// The first step's items, then the edge map's row groups (made and blurred at
-// once); after the barrier the column pieces of the map's blur among the
-// second step's rows.
-int32_t StepsWithEdgesWorker(int32_t part) {
-  const KernelBlurParamsRecord blur{gPass.blurSlot, gPass.blurRadius10, gPass.blurMode, std::max(1, gPass.parts)};
-  const TonarchStep &first = gPass.steps[0], &second = gPass.steps[1];
-  void* const context = gPass.rowContext;
-  {
-    KernelRowGroups groups(blur, kKernelGroupRows);
-    const int32_t per = groups.Rows(), count = groups.Groups(), firsts = std::max(0, first.rows);
-    const int32_t items = firsts + count;
-    for (int32_t i; (i = NextRow(0, items)) < items;) {
-      if (i < firsts) {
-        if (!Report(part, i)) return 0;
-        first.fn(i, context);
-        continue;
-      }
-      if (gPass.abort.load(std::memory_order_relaxed)) return 0;
-      const int32_t g = i - firsts, end = int32_t(std::min<int64_t>(GetArrayDim(blur.slot, 1), (int64_t(g) + 1) * per));
-      for (int32_t y = g * per; y < end; ++y) EdgeRow(y, nullptr);
-      groups.Blur(g);
-    }
-  }
-  ThreadBarrier(1, -1);
-  if (gPass.abort.load()) return 0;
-  // A column's values do not depend on the split.
-  const int32_t pieces = gPass.parts > 1 ? gPass.parts * kKernelPiecesPerPart : 1;
-  const KernelBlurParamsRecord columns{blur.slot, blur.radius10, blur.trim, pieces};
-  const int32_t rows = std::max(0, second.rows);
-  for (;;) {
-    const int64_t p = gPass.piecesTaken.load(std::memory_order_relaxed);
-    const int64_t r = gPass.rowsTaken.load(std::memory_order_relaxed);
-    if (p < pieces && (r >= rows || p * rows * kPiecesDealtByPercent <= r * pieces * 100)) {
-      const int32_t q = gPass.piecesTaken.fetch_add(1);
-      if (q < pieces) {
-        BlurKernelColumns(columns, q);
-        continue;
-      }
-    }
-    const int32_t y = gPass.rowsTaken.fetch_add(1);
-    if (y < rows) {
-      if (!Report(part, y)) return 0;
-      second.fn(y, context);
-      continue;
-    }
-    if (gPass.piecesTaken.load() >= pieces) break;
-  }
-  return 1;
-}
-
 // The first step's items; then each group of the edge map's rows made and
 // blurred right after the second step's rows of that group (on the same part,
 // so the map may take the memory those rows read); then the column pieces.
@@ -983,28 +926,6 @@ int32_t TonarchRunRowsThenEdgeRows(TonarchRowFn first, int32_t firstRows, Tonarc
   gPass.steps = nullptr, gPass.stepCount = 0, gPass.blurSlot = -1;
   sEdgeSource = sEdgeMap = FieldView{};
   return gPass.abort.load() ? 0 : 1;
-}
-
-bool TonarchRunRowsThenEdges(TonarchRowFn first, int32_t firstRows, TonarchRowFn second, int32_t secondRows,
-                             void* context, int32_t source, int32_t destination, int32_t radius10, int32_t multi,
-                             int32_t done, int32_t total) {
-  if (!first || !second) return true;
-  const FieldView src = ArrayFieldView(source), dst = ArrayFieldView(destination);
-  if (!EdgeRowsUsable(source, destination, src, dst)) {
-    if (!TonarchRunRowsThen(first, firstRows, nullptr, second, secondRows, context, multi, done, total)) return false;
-    TonarchEdgesBlurred(source, destination, radius10, multi);
-    return true;
-  }
-  sEdgeSource = src, sEdgeMap = dst;
-  const TonarchStep steps[2] = {{first, firstRows, nullptr, 1}, {second, secondRows, nullptr, 1}};
-  gPass.steps = steps, gPass.stepCount = 2, gPass.rowContext = context;
-  gPass.blurSlot = destination, gPass.blurRadius10 = radius10, gPass.blurMode = 1;
-  gPass.piecesTaken.store(0), gPass.rowsTaken.store(0);
-  gPass.done = done, gPass.total = total;
-  Launch(StepsWithEdgesWorker, multi, true);
-  gPass.steps = nullptr, gPass.stepCount = 0, gPass.blurSlot = -1;
-  sEdgeSource = sEdgeMap = FieldView{};
-  return !gPass.abort.load();
 }
 
 void TonarchEdgesBlurred(int32_t source, int32_t destination, int32_t radius10, int32_t multi) {

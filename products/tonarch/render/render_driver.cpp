@@ -367,7 +367,8 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep, AdaptiveRows* later) {
 }
 
 // The mix's edge plane, when wanted, made in the Local step's Shadows launch
-// where there is one: the memory-bound edge passes run beside its rows.
+// where there is one: one launch fewer, and its rows made while the rows
+// beside them are in the cache.
 struct MixEdges {
   bool wanted = false, made = false;
 };
@@ -511,28 +512,23 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive
     } both{&piece, &row};
     const TonarchRowFn pieceFn = [](int32_t k, void* c) { (*static_cast<Both*>(c)->piece)(k); };
     const TonarchRowFn rowFn = [](int32_t y, void* c) { (*static_cast<Both*>(c)->row)(y); };
-    // At 16 bits a final render's edge plane takes the envelope's rows as the
-    // Shadows rows leave them: no block of fresh pages (the mix then goes in
-    // place of a result instead of into the envelope).
-    const int32_t intoEnvelope =
-        edges.wanted && f.sixteen && !keptForNext
-            ? TonarchRunRowsThenEdgeRows(pieceFn, kCurvePieces, rowFn, &both, kLuminance, kEnvelope, 60 / f.zoom,
-                                         f.multi, f.done, f.total)
-            : -1;
-    if (intoEnvelope == 0) return false;
-    if (intoEnvelope > 0) {
-      SwapArrays(kMixEdges, kEnvelope);
-      edges.made = true;
-    } else {
-      const bool withEdges = edges.wanted && AllocArray(kMixEdges, f.w, f.h, 1, f.bytes);
-      if (withEdges && gContext.dialogShown) MarkPending(3);
-      if (!(withEdges ? TonarchRunRowsThenEdges(pieceFn, kCurvePieces, rowFn, f.h, &both, kLuminance, kMixEdges,
-                                                60 / f.zoom, f.multi, f.done, f.total)
-                      : TonarchRunRowsThen(pieceFn, kCurvePieces, nullptr, rowFn, f.h, &both, f.multi, f.done,
-                                           f.total)))
-        return false;
-      edges.made = withEdges;
-    }
+    // The edge plane's rows are made right after the Shadows rows of the same
+    // group, its blur's columns then in the same launch. At 16 bits a final
+    // render's edge plane takes the envelope's rows as the Shadows rows leave
+    // them: no block of fresh pages (the mix then goes in place of a result
+    // instead of into the envelope).
+    const bool intoEnvelope = edges.wanted && f.sixteen && !keptForNext;
+    const bool withEdges = edges.wanted && (intoEnvelope || AllocArray(kMixEdges, f.w, f.h, 1, f.bytes));
+    if (withEdges && gContext.dialogShown) MarkPending(3);
+    const int32_t ran = withEdges ? TonarchRunRowsThenEdgeRows(pieceFn, kCurvePieces, rowFn, &both, kLuminance,
+                                                               intoEnvelope ? kEnvelope : kMixEdges, 60 / f.zoom,
+                                                               f.multi, f.done, f.total)
+                                  : -1;
+    if (ran == 0) return false;
+    if (ran < 0 && !TonarchRunRowsThen(pieceFn, kCurvePieces, nullptr, rowFn, f.h, &both, f.multi, f.done, f.total))
+      return false;
+    if (ran > 0 && intoEnvelope) SwapArrays(kMixEdges, kEnvelope);
+    edges.made = ran > 0;
     f.done += f.h;
     for (int32_t y = 0; y < f.h; ++y)
       for (const auto& [x, m] : left[size_t(y)]) {
