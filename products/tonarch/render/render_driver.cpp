@@ -366,9 +366,9 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep, AdaptiveRows* later) {
   return true;
 }
 
-// The mix's edge plane, when wanted, made in the Local step's Shadows launch
-// where there is one: one launch fewer, and its rows made while the rows
-// beside them are in the cache.
+// The mix's edge plane, when wanted, made in a final render's Local Shadows
+// launch where there is one: one launch fewer, and its rows made while the
+// rows beside them are in the cache.
 struct MixEdges {
   bool wanted = false, made = false;
 };
@@ -512,14 +512,16 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive
     } both{&piece, &row};
     const TonarchRowFn pieceFn = [](int32_t k, void* c) { (*static_cast<Both*>(c)->piece)(k); };
     const TonarchRowFn rowFn = [](int32_t y, void* c) { (*static_cast<Both*>(c)->row)(y); };
-    // The edge plane's rows are made right after the Shadows rows of the same
-    // group, its blur's columns then in the same launch. At 16 bits a final
-    // render's edge plane takes the envelope's rows as the Shadows rows leave
+    // In a final render the edge plane's rows are made right after the Shadows
+    // rows of the same group, its blur's columns then in the same launch. At 16
+    // bits the edge plane takes the envelope's rows as the Shadows rows leave
     // them: no block of fresh pages (the mix then goes in place of a result
-    // instead of into the envelope).
-    const bool intoEnvelope = edges.wanted && f.sixteen && !keptForNext;
-    const bool withEdges = edges.wanted && (intoEnvelope || AllocArray(kMixEdges, f.w, f.h, 1, f.bytes));
-    if (withEdges && gContext.dialogShown) MarkPending(3);
+    // instead of into the envelope). At 8 bits on one thread the launches stay
+    // apart: there the fresh plane's rows beside the Shadows rows cost more
+    // than the launch they save.
+    const bool fused = edges.wanted && !keptForNext && (f.sixteen || f.multi);
+    const bool intoEnvelope = fused && f.sixteen;
+    const bool withEdges = fused && (intoEnvelope || AllocArray(kMixEdges, f.w, f.h, 1, f.bytes));
     const int32_t ran = withEdges ? TonarchRunRowsThenEdgeRows(pieceFn, kCurvePieces, rowFn, &both, kLuminance,
                                                                intoEnvelope ? kEnvelope : kMixEdges, 60 / f.zoom,
                                                                f.multi, f.done, f.total)
@@ -800,9 +802,7 @@ int32_t TonarchRender(FilterContext* context) {
     }
     stage(3);
     const bool toneTables = V(kTrStretch) > 0 || V(kTrEqualize) > 0;
-    if (mixEdges.made) {
-      if (c.dialogShown) WriteKeys(3, f);
-    } else if (mixEdges.wanted && AllocArray(kMixEdges, f.w, f.h, 1, f.bytes)) {
+    if (!mixEdges.made && mixEdges.wanted && AllocArray(kMixEdges, f.w, f.h, 1, f.bytes)) {
       if (c.dialogShown) MarkPending(3);
       TonarchEdgesBlurred(kLuminance, kMixEdges, 60 / f.zoom, f.multi);
       if (c.dialogShown) WriteKeys(3, f);
