@@ -100,6 +100,17 @@ bool TonarchRunSteps(const TonarchStep* steps, int32_t count, void* context, int
 bool TonarchRunRowsThen(TonarchRowFn first, int32_t firstRows, void (*between)(void*), TonarchRowFn second,
                         int32_t secondRows, void* context, int32_t multi, int32_t done, int32_t total,
                         int32_t secondSpan = 1);
+// TonarchRunRowsThen(first, firstRows, nullptr, second, rows of the edge map,
+// ...) and TonarchEdgesBlurred(source, destination, radius10, multi) in one
+// launch: each group of the map's rows is made and blurred on the part that
+// ran second(y) on those rows just before, so the map may take the memory
+// that second(y) reads last in row y; the blur's column pieces follow in a
+// third step. The bytes are those of the two apart.
+// 1 after the work, 0 when the user stopped it, -1 without work for a map the
+// row walk does not take.
+int32_t TonarchRunRowsThenEdgeRows(TonarchRowFn first, int32_t firstRows, TonarchRowFn second, void* context,
+                                   int32_t source, int32_t destination, int32_t radius10, int32_t multi, int32_t done,
+                                   int32_t total);
 // Faults in the pages of the arrays `slots` (count of them) on the passes'
 // threads, each part taking 2 MB runs of address space, keeping every byte:
 // parts that fault pages of the same 2 MB run contend in the system (the

@@ -910,11 +910,70 @@ bool TonarchRunRowsKernelBlurred(TonarchRowFn fn, void* context, int32_t slot, i
   return true;
 }
 
+namespace {
+// The row walk covers one-plane maps of the source's storage alone; others go the two passes apart.
+bool EdgeRowsUsable(int32_t source, int32_t destination, const FieldView& src, const FieldView& dst) {
+  return ArrayUsable(source) && ArrayUsable(destination) && source != destination && src.planes == 1 &&
+         dst.planes == 1 && src.xSize == dst.xSize && src.ySize == dst.ySize;
+}
+
+// The first step's items; then each group of the edge map's rows made and
+// blurred right after the second step's rows of that group (on the same part,
+// so the map may take the memory those rows read); then the column pieces.
+int32_t RowsThenEdgeRowsWorker(int32_t part) {
+  const KernelBlurParamsRecord blur{gPass.blurSlot, gPass.blurRadius10, gPass.blurMode, std::max(1, gPass.parts)};
+  const TonarchStep &first = gPass.steps[0], &second = gPass.steps[1];
+  void* const context = gPass.rowContext;
+  const int32_t firsts = std::max(0, first.rows);
+  for (int32_t i; (i = NextRow(0, firsts)) < firsts;) {
+    if (!Report(part, i)) return 0;
+    first.fn(i, context);
+  }
+  ThreadBarrier(1, -1);
+  if (gPass.abort.load()) return 0;
+  {
+    KernelRowGroups groups(blur, kKernelGroupRows);
+    const int32_t per = groups.Rows(), count = groups.Groups(), rows = GetArrayDim(blur.slot, 1);
+    for (int32_t g; (g = NextRow(1, count)) < count;) {
+      const int32_t end = int32_t(std::min<int64_t>(rows, (int64_t(g) + 1) * per));
+      for (int32_t y = g * per; y < end; ++y) {
+        if (!Report(part, y)) return 0;
+        second.fn(y, context);
+      }
+      for (int32_t y = g * per; y < end; ++y) EdgeRow(y, nullptr);
+      groups.Blur(g);
+    }
+  }
+  ThreadBarrier(2, -1);
+  if (gPass.abort.load()) return 0;
+  const int32_t pieces = gPass.parts > 1 ? gPass.parts * kKernelPiecesPerPart : 1;
+  const KernelBlurParamsRecord columns{blur.slot, blur.radius10, blur.trim, pieces};
+  for (int32_t q; (q = NextRow(2, pieces)) < pieces;) BlurKernelColumns(columns, q);
+  return 1;
+}
+}  // namespace
+
+int32_t TonarchRunRowsThenEdgeRows(TonarchRowFn first, int32_t firstRows, TonarchRowFn second, void* context,
+                                   int32_t source, int32_t destination, int32_t radius10, int32_t multi, int32_t done,
+                                   int32_t total) {
+  const FieldView src = ArrayFieldView(source), dst = ArrayFieldView(destination);
+  if (!first || !second || !EdgeRowsUsable(source, destination, src, dst) ||
+      KernelRowGroups(KernelBlurParamsRecord{destination, radius10, 1, 1}, kKernelGroupRows).Groups() < 1)
+    return -1;
+  sEdgeSource = src, sEdgeMap = dst;
+  const TonarchStep steps[2] = {{first, firstRows, nullptr, 1}, {second, dst.ySize, nullptr, 1}};
+  gPass.steps = steps, gPass.stepCount = 2, gPass.rowContext = context;
+  gPass.blurSlot = destination, gPass.blurRadius10 = radius10, gPass.blurMode = 1;
+  gPass.done = done, gPass.total = total;
+  Launch(RowsThenEdgeRowsWorker, multi, true);
+  gPass.steps = nullptr, gPass.stepCount = 0, gPass.blurSlot = -1;
+  sEdgeSource = sEdgeMap = FieldView{};
+  return gPass.abort.load() ? 0 : 1;
+}
+
 void TonarchEdgesBlurred(int32_t source, int32_t destination, int32_t radius10, int32_t multi) {
   const FieldView src = ArrayFieldView(source), dst = ArrayFieldView(destination);
-  // The row walk covers one-plane maps of the source's storage alone; others go the two passes apart.
-  const bool rows = ArrayUsable(source) && ArrayUsable(destination) && source != destination && src.planes == 1 &&
-                    dst.planes == 1 && src.xSize == dst.xSize && src.ySize == dst.ySize;
+  const bool rows = EdgeRowsUsable(source, destination, src, dst);
   if (!rows) {
     SobelEdgeThreads(source, destination, 0, 0, 0, 0, 0, multi);
     GaussianBlurArray(destination, radius10, 1, multi);

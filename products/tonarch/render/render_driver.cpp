@@ -20,6 +20,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -369,8 +370,15 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep, AdaptiveRows* later) {
   return true;
 }
 
+// The mix's edge plane, when wanted, made in a final render's Local Shadows
+// launch where there is one: one launch fewer, and its rows made while the
+// rows beside them are in the cache.
+struct MixEdges {
+  bool wanted = false, made = false;
+};
+
 // Step 9: the Local result, on 0..32768 until its output curve. False on abort.
-bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive) {
+bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive, MixEdges& edges) {
   const int32_t SL = V(kTrLocSoftLight), aK = LocalOutputExponent();
   const double aJ = SL * 16384.0 / 100.0;
   const int32_t I = V(kTrMode) == 5 ? V(kTrLocIntensity) : V(kTrMixLocal);
@@ -486,7 +494,8 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive
     // The few pixels the fast form leaves to the library's power, by row: done
     // here after the pass. The pool's threads can round that power apart from
     // this thread, whose rounding the one-thread render has.
-    std::vector<std::vector<int32_t>> left(size_t(f.h));
+    // With each its envelope value: the edge plane may take the envelope's rows.
+    std::vector<std::vector<std::pair<int32_t, uint16_t>>> left(size_t(f.h));
     // The curve's pieces and then the rows in one launch: the parts meet
     // between them instead of starting again.
     constexpr int32_t kCurvePieces = 32;
@@ -498,22 +507,39 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive
       for (size_t i = first, e = i + size_t(f.w); i < e; ++i) {
         const int32_t v = gamma.Fast(E[i], M[i]);
         if (v >= 0) E[i] = output[std::min<size_t>(uint16_t(v), 32768)];
-        else left[size_t(y)].push_back(int32_t(i - first));
+        else left[size_t(y)].emplace_back(int32_t(i - first), M[i]);
       }
     };
     struct Both {
       const decltype(piece)* piece;
       const decltype(row)* row;
     } both{&piece, &row};
-    if (!TonarchRunRowsThen([](int32_t k, void* c) { (*static_cast<Both*>(c)->piece)(k); }, kCurvePieces, nullptr,
-                            [](int32_t y, void* c) { (*static_cast<Both*>(c)->row)(y); }, f.h, &both, f.multi, f.done,
-                            f.total))
+    const TonarchRowFn pieceFn = [](int32_t k, void* c) { (*static_cast<Both*>(c)->piece)(k); };
+    const TonarchRowFn rowFn = [](int32_t y, void* c) { (*static_cast<Both*>(c)->row)(y); };
+    // In a final render the edge plane's rows are made right after the Shadows
+    // rows of the same group, its blur's columns then in the same launch. At 16
+    // bits the edge plane takes the envelope's rows as the Shadows rows leave
+    // them: no block of fresh pages (the mix then goes in place of a result
+    // instead of into the envelope). At 8 bits on one thread the launches stay
+    // apart: there the fresh plane's rows beside the Shadows rows cost more
+    // than the launch they save.
+    const bool fused = edges.wanted && !keptForNext && (f.sixteen || f.multi);
+    const bool intoEnvelope = fused && f.sixteen;
+    const bool withEdges = fused && (intoEnvelope || AllocArray(kMixEdges, f.w, f.h, 1, f.bytes));
+    const int32_t ran = withEdges ? TonarchRunRowsThenEdgeRows(pieceFn, kCurvePieces, rowFn, &both, kLuminance,
+                                                               intoEnvelope ? kEnvelope : kMixEdges, 60 / f.zoom,
+                                                               f.multi, f.done, f.total)
+                                  : -1;
+    if (ran == 0) return false;
+    if (ran < 0 && !TonarchRunRowsThen(pieceFn, kCurvePieces, nullptr, rowFn, f.h, &both, f.multi, f.done, f.total))
       return false;
+    if (ran > 0 && intoEnvelope) SwapArrays(kMixEdges, kEnvelope);
+    edges.made = ran > 0;
     f.done += f.h;
     for (int32_t y = 0; y < f.h; ++y)
-      for (const int32_t x : left[size_t(y)]) {
+      for (const auto& [x, m] : left[size_t(y)]) {
         const size_t i = size_t(y) * f.w + size_t(x);
-        E[i] = output[std::min<size_t>(uint16_t(tonarch::LocalShadow(E[i], M[i], aJ, a0)), 32768)];
+        E[i] = output[std::min<size_t>(uint16_t(tonarch::LocalShadow(E[i], m, aJ, a0)), 32768)];
       }
   }
   // The envelope stays for the mixed plane to take over (or is returned then).
@@ -768,18 +794,20 @@ int32_t TonarchRender(FilterContext* context) {
       if (c.dialogShown) WriteKeys(1, f);
     }
     stage(2);
-    if (doLocal) {
-      MarkPending(2);
-      if (!Local(f, curves, c.dialogShown != 0, adaptiveRows)) return 1;
-      if (c.dialogShown) WriteKeys(2, f);
-    }
-    stage(3);
-    const bool toneTables = V(kTrStretch) > 0 || V(kTrEqualize) > 0;
     const bool plainMix = mode == 2 || noEffect;
     // The dialog keeps the edge plane while the luminance stays: a Mix change
     // alone would otherwise blur it again, the slowest pass of a re-render.
     const bool edgesValid = c.dialogShown && Valid(3, kMixEdges, f.bytes, f);
-    if (!plainMix && edges && !edgesValid && AllocArray(kMixEdges, f.w, f.h, 1, f.bytes)) {
+    MixEdges mixEdges;
+    mixEdges.wanted = !plainMix && edges && !edgesValid;
+    if (doLocal) {
+      MarkPending(2);
+      if (!Local(f, curves, c.dialogShown != 0, adaptiveRows, mixEdges)) return 1;
+      if (c.dialogShown) WriteKeys(2, f);
+    }
+    stage(3);
+    const bool toneTables = V(kTrStretch) > 0 || V(kTrEqualize) > 0;
+    if (!mixEdges.made && mixEdges.wanted && AllocArray(kMixEdges, f.w, f.h, 1, f.bytes)) {
       if (c.dialogShown) MarkPending(3);
       TonarchEdgesBlurred(kLuminance, kMixEdges, 60 / f.zoom, f.multi);
       if (c.dialogShown) WriteKeys(3, f);

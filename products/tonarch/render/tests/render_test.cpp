@@ -494,6 +494,23 @@ TEST(TonarchRender, BytesArePinnedOnALargePicture) {
   }
 }
 
+// The bench's heavy setting (Local Shadows and the mix's edge plane, whose
+// blur's column pieces are many on 8 threads) on the large picture, pinned at
+// 8 and 16 bits on 1 and 8 threads.
+TEST(TonarchRender, BytesArePinnedOnALargePictureWithShadowsAndMixEdges) {
+  const uint64_t pins[2] = {16897325238759402023ull, 2355367091590872313ull};
+  for (const int32_t mode : {3, 11}) {
+    const Image im = Synthetic(mode, true, true, 2100, 2000);
+    for (const int32_t threads : {1, 8}) {
+      const auto with = [] {
+        Set(70, 50), Set(71, 50), Set(72, 50), Set(30, 100), Set(22, 120), Set(25, 30), Set(10, 200), Set(12, 70);
+        Set(40, 30), Set(44, 20), Set(41, 5), Set(42, 20), Set(59, 40), Set(54, 3), Set(76, 3);
+      };
+      EXPECT_EQ(PixelHash(RenderWith(im, with, threads)), pins[mode > 9]) << "mode " << mode << ", " << threads << " threads";
+    }
+  }
+}
+
 // The bytes on the large picture at 8 bits with the sliding Adaptive pass and
 // Local Shadows (the put-off Adaptive rows read the envelope while the Local
 // plane to blur is made), from the plain luminance and with Brighten, on 1 and 8 threads.
