@@ -353,8 +353,9 @@ int32_t DealtInTiles(int32_t t) {
 // answers the least and greatest value of the result), and the row pass by
 // groups for a caller that makes the rows, and the column pass into tiles
 // (dealt, or by share) taken back row by row, and the row groups into tiles
-// whose columns are blurred there (dealt, or by share); every vector width the
-// processor has (the widest, 4 and 2 doubles: the same bytes).
+// whose columns are blurred there (dealt, or by share), one plane also in
+// blocks wider than 32 values; every vector width the processor has (the
+// widest, 4 and 2 doubles: the same bytes).
 TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
   struct Case {
     int32_t bytes, xs, ys, planes, r10, mode;
