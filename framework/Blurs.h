@@ -104,6 +104,13 @@ class IirRowGroups {
   // of the array: a caller that makes them need not write the array at all.
   bool Fits(const IirColumnTiles& t) const;
   void BlurToTiles(int32_t group, const IirColumnTiles& t, void* tiles, const void* rows = nullptr);
+  // BlurToTiles with the group's rows made by `make` (row y's values into
+  // `to`) a few at a time, each few copied into the blur's lanes at once,
+  // while they are in the processor's own cache. A false from make stops
+  // the group, left unfinished, and is answered (true otherwise, and where
+  // nothing is done).
+  using RowMaker = bool (*)(void* context, int32_t y, void* to);
+  bool BlurToTiles(int32_t group, const IirColumnTiles& t, void* tiles, RowMaker make, void* context);
 
  private:
   struct Work;

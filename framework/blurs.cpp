@@ -475,13 +475,31 @@ struct IirRowWork {
   // streamed past the cache (the column pass reads it from memory anyway, and
   // whole lines need no read of what they held); the lanes past the block's
   // values are scratch there.
-  std::vector<T> piece, square;
-  // The rows come from `rows` (count rows of rowValues each) when given.
-  void RunToTiles(int64_t l0, int32_t count, const IirColumnTiles& t, T* tiles, const T* rows) {
+  std::vector<T> piece, square, made;
+  // The rows come from `rows` (count rows of rowValues each) when given, or
+  // from `make`: one plane a square's rows (16 bytes of lanes) at a time,
+  // more planes the whole group first (a pixel's wide move past its lanes
+  // may land in lanes copied before); false when make stopped.
+  bool RunToTiles(int64_t l0, int32_t count, const IirColumnTiles& t, T* tiles, const T* rows,
+                  IirRowGroups::RowMaker make = nullptr, void* context = nullptr) {
     const int32_t width = PaddedLanes(count * planes);
-    for (int32_t g = 0; g < count; ++g)
-      group[size_t(g)] = rows ? const_cast<T*>(rows) + g * rowValues : data + (l0 + g) * rowValues;
-    IirRowCopy<T, false>(group.data(), count, xs, planes, buffer.data(), width);
+    if (make) {
+      const int32_t few = planes == 1 ? 16 / int32_t(sizeof(T)) : count;
+      if (made.size() < size_t(few) * size_t(rowValues)) made.resize(size_t(few) * size_t(rowValues));
+      for (int32_t g0 = 0; g0 < count; g0 += few) {
+        const int32_t n = std::min(few, count - g0);
+        for (int32_t i = 0; i < n; ++i) {
+          T* const row = made.data() + size_t(i) * size_t(rowValues);
+          if (!make(context, int32_t(l0) + g0 + i, row)) return false;
+          group[size_t(g0 + i)] = row;
+        }
+        IirRowCopy<T, false>(group.data() + g0, n, xs, planes, buffer.data() + size_t(g0) * planes, width);
+      }
+    } else {
+      for (int32_t g = 0; g < count; ++g)
+        group[size_t(g)] = rows ? const_cast<T*>(rows) + g * rowValues : data + (l0 + g) * rowValues;
+      IirRowCopy<T, false>(group.data(), count, xs, planes, buffer.data(), width);
+    }
     lines(buffer.data(), width, width, xs, k, p, mode);
     const bool stream = (reinterpret_cast<uintptr_t>(tiles) & 15) == 0 && (t.row * sizeof(T)) % 16 == 0;
     if (stream) piece.resize(size_t(t.row) + 16 / sizeof(T));
@@ -544,6 +562,7 @@ struct IirRowWork {
 #ifdef VM_IIR_SIDE_BY_SIDE
     if (stream) _mm_sfence();  // the streamed lines seen by the column pass after the caller's barrier
 #endif
+    return true;
   }
 };
 
@@ -1751,6 +1770,14 @@ void IirRowGroups::BlurToTiles(int32_t group, const IirColumnTiles& t, void* til
     work_->eight->RunToTiles(first, count, t, static_cast<uint8_t*>(tiles), static_cast<const uint8_t*>(rows));
   else
     work_->sixteen->RunToTiles(first, count, t, static_cast<uint16_t*>(tiles), static_cast<const uint16_t*>(rows));
+}
+
+bool IirRowGroups::BlurToTiles(int32_t group, const IirColumnTiles& t, void* tiles, RowMaker make, void* context) {
+  if (!tiles || !make || group < 0 || group >= groups_ || !Fits(t)) return true;
+  const int64_t first = int64_t(group) * rows_;
+  const int32_t count = int32_t(std::min<int64_t>(rows_, lines_ - first));
+  if (work_->eight) return work_->eight->RunToTiles(first, count, t, static_cast<uint8_t*>(tiles), nullptr, make, context);
+  return work_->sixteen->RunToTiles(first, count, t, static_cast<uint16_t*>(tiles), nullptr, make, context);
 }
 
 void IirRowGroups::Blur(int32_t group) {

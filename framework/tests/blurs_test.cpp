@@ -5,6 +5,7 @@
 #include "framework/Threads.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 class BlursTest : public FrameworkTest {
@@ -339,6 +340,19 @@ int32_t DealtTiledPasses(int32_t t) {
   gDealtMade[t] = BlurIIRColumnsToTiles(gDealtParams, t, 1, gTileData, &gDealtLo[t], &gDealtHi[t]);
   return 1;
 }
+// Rows made for the row groups from a copy of the array's rows.
+struct CopiedRows {
+  const uint8_t* rows;
+  size_t rowBytes;
+  int32_t made;
+};
+bool MakeCopiedRow(void* context, int32_t y, void* to) {
+  CopiedRows& c = *static_cast<CopiedRows*>(context);
+  std::memcpy(to, c.rows + size_t(y) * c.rowBytes, c.rowBytes);
+  ++c.made;
+  return true;
+}
+bool StopAtOnce(void*, int32_t, void*) { return false; }
 // The column pass in tiles that hold the rows already.
 int32_t DealtInTiles(int32_t t) {
   gDealtMade[t] = BlurIIRColumnsInTiles(gDealtParams, t, 1, gTileData, &gDealtLo[t], &gDealtHi[t]);
@@ -353,8 +367,9 @@ int32_t DealtInTiles(int32_t t) {
 // answers the least and greatest value of the result), and the row pass by
 // groups for a caller that makes the rows, and the column pass into tiles
 // (dealt, or by share) taken back row by row, and the row groups into tiles
-// whose columns are blurred there (dealt, or by share); every vector width the
-// processor has (the widest, 4 and 2 doubles: the same bytes).
+// whose columns are blurred there (dealt, or by share), one plane also in
+// blocks wider than 32 values; every vector width the processor has (the
+// widest, 4 and 2 doubles: the same bytes).
 TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
   struct Case {
     int32_t bytes, xs, ys, planes, r10, mode;
@@ -365,7 +380,7 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
   };
   for (int32_t limit : {0, 4, 2})
   for (const Case& c : cases)
-    for (int32_t run = 0; run < 11; ++run) {
+    for (int32_t run = 0; run < 12; ++run) {
       SetIirVectorLimit(limit);
       ASSERT_EQ(AllocArray(8, c.xs, c.ys, c.planes, c.bytes), 1);
       Pattern(8, c.bytes == 1 ? 255 : 32768);
@@ -391,12 +406,12 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
           EXPECT_EQ(lo, least) << c.xs << "x" << c.ys << "x" << c.planes << ", r10 " << c.r10;
           EXPECT_EQ(hi, most) << c.xs << "x" << c.ys << "x" << c.planes << ", r10 " << c.r10;
         }
-      } else if (run >= 7 && run <= 10) {
+      } else if (run >= 7 && run <= 11) {
         // Tiles from the columns dealt on a run's threads (7, streamed into
         // aligned tiles), or by share (8, tiles off the 16 bytes), and the
-        // array's rows taken back from them; 9 and 10 the same with the row
-        // groups (last first, 9 from the caller's rows) into tiles of stale
-        // values, whose columns are blurred there.
+        // array's rows taken back from them; 9 to 11 the same with the row
+        // groups (last first, 9 from the caller's rows, 11 from the caller's
+        // maker) into tiles of stale values, whose columns are blurred there.
         const int32_t threads = run == 7 || run == 10 ? 6 : 1;
         SetCpuCountOverride(threads);
         const bool dealt = run == 7 || run == 10;
@@ -412,14 +427,23 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
           gTileData = gTiles.data() + (run == 8 || run == 9 ? 1 : 0);
           if (run >= 9) {
             // Run 9 reads the rows from a copy, the array cleared.
-            IirRowGroups groups(gDealtParams, run == 9 ? 24 : 0);
+            IirRowGroups groups(gDealtParams, run == 10 ? 0 : 24);
             ASSERT_TRUE(groups.Fits(t));
             const size_t rowBytes = size_t(c.xs) * c.planes * c.bytes;
             uint8_t* a = static_cast<uint8_t*>(GetArrayPointer(8));
             const std::vector<uint8_t> rows(a, a + rowBytes * c.ys);
-            if (run == 9) std::fill(a, a + rowBytes * c.ys, uint8_t(0));
-            for (int32_t g = groups.Groups() - 1; g >= 0; --g)
-              groups.BlurToTiles(g, t, gTileData, run == 9 ? rows.data() + size_t(g) * groups.Rows() * rowBytes : nullptr);
+            if (run != 10) std::fill(a, a + rowBytes * c.ys, uint8_t(0));
+            if (run == 11) {
+              // A maker that stops leaves the group; one that makes each row once gives run 9's bytes.
+              EXPECT_FALSE(groups.BlurToTiles(0, t, gTileData, StopAtOnce, nullptr));
+              CopiedRows copied{rows.data(), rowBytes, 0};
+              for (int32_t g = groups.Groups() - 1; g >= 0; --g)
+                ASSERT_TRUE(groups.BlurToTiles(g, t, gTileData, MakeCopiedRow, &copied));
+              EXPECT_EQ(copied.made, c.ys);
+            } else {
+              for (int32_t g = groups.Groups() - 1; g >= 0; --g)
+                groups.BlurToTiles(g, t, gTileData, run == 9 ? rows.data() + size_t(g) * groups.Rows() * rowBytes : nullptr);
+            }
             if (run == 10)
               RunOnAllThreads(DealtInTiles, 1, 1);
             else

@@ -65,8 +65,8 @@ void Blur(Run& r, int32_t slot, int32_t radius10, LumacraftBlurRange* range = nu
 // number so that the last groups can go as halves.
 constexpr int32_t kMaskBlurLanes16 = 24, kMaskBlurLanes8 = 48;
 
-// Each thread's scratch of the fused pass below (its row groups and its mask
-// rows), kept between renders as the tiles are: made afresh, a
+// Each thread's scratch of the fused pass below (its row groups, which also
+// make its mask rows), kept between renders as the tiles are: made afresh, a
 // render on 8 threads took over a thousand fresh pages of the system, each
 // zeroed while every thread faulted in its own at the pass's start. Sized by
 // thread 0 with the run's decisions (PreparePlanes); renders run one at a time.
@@ -78,7 +78,6 @@ struct KeptGroups {
 };
 struct FusedScratch {
   KeptGroups whole, half;
-  std::vector<uint8_t> made;
 };
 std::vector<FusedScratch> gFused;
 
@@ -95,6 +94,24 @@ IirRowGroups& GroupsOf(KeptGroups& s, const IirBlurParamsRecord& blur, int32_t l
     s.planes = gArrayPlanes[slot], s.bytes = gArrayElementBytes[slot], s.lanes = lanes;
   }
   return *s.groups;
+}
+
+// A row of the fused pass below made into the blur's own rows (stride 0):
+// its progress, its mask values and its plain copy of the source.
+struct MaskRowMaker {
+  Run* r;
+  const lc::LightMaskParams* p;
+  const lc::Plane* m;
+  bool copy;
+};
+bool MakeMaskRow(void* context, int32_t y, void* to) {
+  const MaskRowMaker& k = *static_cast<const MaskRowMaker*>(context);
+  if (!ReportRow(*k.r, y)) return false;
+  lc::Plane row = *k.m;
+  row.data = to, row.stride = 0;
+  lc::LightMaskRows(*k.p, k.r->sc, k.r->src, row, Row(y, *k.m));
+  if (k.copy) CopySourceRow(*k.r, y);
+  return true;
 }
 
 // The light mask's first loop and the blur's row pass as one pass: each group
@@ -131,13 +148,10 @@ int32_t MaskAndBlurRows(Run& r, const lc::LightMaskParams& p, const lc::Plane& m
   IirRowGroups* const half = halves <= 0 ? nullptr : kept ? &GroupsOf(kept->half, blur, lanes / 2) : ownHalf.get();
   const bool split = half && half->Rows() * 2 == per && (!*inTiles || half->Fits(tiles));
   const int32_t whole = split ? count - halves : count, items = split ? whole + 2 * halves : count;
-  // With tiles, a group's mask rows are made in this thread's own rows (one
-  // row of the plane's shape each, stride 0) and the plane is not written;
-  // each is written whole before the group's blur reads it.
-  std::vector<uint8_t> ownMade;
-  std::vector<uint8_t>& made = kept ? kept->made : ownMade;
-  const size_t madeBytes = *inTiles ? size_t(per) * size_t(m.width) * size_t(m.bytes) : 0;
-  if (made.size() < madeBytes) made.resize(madeBytes);
+  // With tiles, the blur makes a group's mask rows in its own rows, a few
+  // at a time just before it takes them (MakeMaskRow), and the plane is not
+  // written.
+  MaskRowMaker maker{&r, &p, &m, copy};
   if (r.t == 0) IirBlurParams = blur;
   for (int32_t i = deal < 0 ? r.t : TakeShare(deal, items, 1); i < items;
        i = deal < 0 ? i + r.n : TakeShare(deal, items, 1)) {
@@ -146,19 +160,16 @@ int32_t MaskAndBlurRows(Run& r, const lc::LightMaskParams& p, const lc::Plane& m
     const int32_t first = int32_t(std::min<int64_t>(r.h, int64_t(g) * rows));
     const int32_t end = int32_t(std::min<int64_t>(r.h, (int64_t(g) + 1) * rows));
     if (first >= end) continue;
+    if (*inTiles) {
+      if (!by.BlurToTiles(g, tiles, tileData, MakeMaskRow, &maker)) return -1;
+      continue;
+    }
     for (int32_t y = first; y < end; ++y) {
       if (!ReportRow(r, y)) return -1;
-      if (*inTiles) {
-        lc::Plane row = m;
-        row.data = made.data() + size_t(y - first) * size_t(m.width) * size_t(m.bytes), row.stride = 0;
-        lc::LightMaskRows(p, r.sc, r.src, row, Row(y, m));
-      } else {
-        lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m));
-      }
+      lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m));
       if (copy) CopySourceRow(r, y);
     }
-    if (*inTiles) by.BlurToTiles(g, tiles, tileData, made.data());
-    else by.Blur(g);
+    by.Blur(g);
   }
   r.progressDone += r.h;
   return Stopping() ? -1 : 1;
