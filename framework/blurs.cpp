@@ -554,7 +554,8 @@ struct IirRowWork {
 // does), the blocks start on them too: a line two blocks share is fetched and
 // written back by both of their threads, and a block's copies are whole
 // vectors. Rounded up to whole lines a block may take kIirAlignedLimit (no
-// slower on one thread); the busiest share gets at most a sixteenth more.
+// slower on one thread); the busiest share gets at most a sixteenth more, and
+// no share is left without a block.
 int32_t IirBlockWidth(int32_t xs, int32_t ys, int64_t rowBytes, int64_t shares) {
   const int64_t wide = std::max<int64_t>(
       kColumnBlock, std::min<int64_t>(kIirBlockBytes / rowBytes, kIirBlockLimit / (rowBytes * ys)));
@@ -567,11 +568,12 @@ int32_t IirBlockWidth(int32_t xs, int32_t ys, int64_t rowBytes, int64_t shares) 
   int64_t unit = line;
   while (unit > 1 && unit / 2 * rowBytes % line == 0) unit /= 2;
   if (unit < 2 || width >= xs) return int32_t(width);
-  auto load = [&](int64_t w) { return ((xs + w - 1) / w + shares - 1) / shares * w; };
-  const int64_t most = load(width) * 17;
+  auto blocks = [&](int64_t w) { return (xs + w - 1) / w; };
+  auto load = [&](int64_t w) { return (blocks(w) + shares - 1) / shares * w; };
+  const int64_t most = load(width) * 17, least = std::min(shares, blocks(width));
   for (const int64_t w : {(width + unit - 1) / unit * unit, width / unit * unit})
     if (w >= kColumnBlock && w * rowBytes <= kIirBlockBytes && w * rowBytes * ys <= kIirAlignedLimit &&
-        load(w) * 16 <= most)
+        load(w) * 16 <= most && blocks(w) >= least)
       return int32_t(w);
   return int32_t(width);
 }

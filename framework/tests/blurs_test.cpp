@@ -802,7 +802,7 @@ TEST_F(BlursTest, ColumnBlocksStartWhereTheRowsLinesDo) {
       {6000, 4000, 2, 2, 8, 64},   // two 16-bit planes: rows on whole lines
       {6000, 4000, 1, 2, 8, 32},   // rows 12000 bytes apart: every other one half a line in
       {6000, 4000, 1, 2, 64, 32},  // dealt in many pieces
-      {6000, 4000, 1, 1, 64, 16},
+      {6000, 4000, 1, 1, 8, 16},
       {6000, 4000, 2, 2, 1, 64},   // one share
   };
   for (const Case& c : cases) {
@@ -814,7 +814,7 @@ TEST_F(BlursTest, ColumnBlocksStartWhereTheRowsLinesDo) {
     if (t.blocks == 0) continue;
     const int32_t blockBytes = t.width * c.planes * c.bytes;
     EXPECT_EQ(blockBytes % c.line, 0) << c.xs << "x" << c.planes << "x" << c.bytes << ", " << c.shares << " shares";
-    EXPECT_GE(t.blocks, std::min(c.shares, (c.xs + 15) / 16));
+    EXPECT_GE(t.blocks, c.shares);
     EXPECT_LE(int64_t(blockBytes) * c.ys, 512 << 10);
     EXPECT_GE(int64_t(t.blocks) * t.width, c.xs);
   }
