@@ -323,7 +323,7 @@ constexpr int32_t kIirRowLanes = 48;
 
 // The column blocks: at most this many bytes of a row, and of the whole block
 // (within the heap's small blocks: a large one is mapped and unmapped on every share).
-constexpr int64_t kIirBlockBytes = 128, kIirBlockLimit = 384 << 10;
+constexpr int64_t kIirBlockBytes = 128, kIirBlockLimit = 384 << 10, kIirAlignedLimit = 512 << 10;
 
 #ifdef VM_IIR_SIDE_BY_SIDE
 // A square of 16-byte rows turned over in registers (row i becomes column i):
@@ -569,12 +569,32 @@ struct IirRowWork {
 // The column blocks' width: wide blocks take fewer pages of the image per
 // column (each row of a block is on a page of its own) while the chunk's lines
 // stay within a processor's own cache; as many blocks as give every share the
-// same number.
+// same number. Where the rows start on whole lines (a large block of the heap
+// does), the blocks start on them too: a line two blocks share is fetched and
+// written back by both of their threads, and a block's copies are whole
+// vectors. Rounded up to whole lines a block may take kIirAlignedLimit (no
+// slower on one thread); the busiest share gets at most a sixteenth more, and
+// no share is left without a block.
 int32_t IirBlockWidth(int32_t xs, int32_t ys, int64_t rowBytes, int64_t shares) {
   const int64_t wide = std::max<int64_t>(
       kColumnBlock, std::min<int64_t>(kIirBlockBytes / rowBytes, kIirBlockLimit / (rowBytes * ys)));
   const int64_t each = (xs + wide * shares - 1) / (wide * shares);
-  return int32_t(std::max<int64_t>(kColumnBlock, (xs + each * shares - 1) / (each * shares)));
+  const int64_t width = std::max<int64_t>(kColumnBlock, (xs + each * shares - 1) / (each * shares));
+  // Each row starts a multiple of `line` bytes into a line (a power of two,
+  // at most the line's 64; all on its start where the array's first is), and
+  // blocks of whole `unit`s of values keep their starts there.
+  const int64_t row = int64_t(xs) * rowBytes, line = std::min<int64_t>(64, row & -row);
+  int64_t unit = line;
+  while (unit > 1 && unit / 2 * rowBytes % line == 0) unit /= 2;
+  if (unit < 2 || width >= xs) return int32_t(width);
+  auto blocks = [&](int64_t w) { return (xs + w - 1) / w; };
+  auto load = [&](int64_t w) { return (blocks(w) + shares - 1) / shares * w; };
+  const int64_t most = load(width) * 17, least = std::min(shares, blocks(width));
+  for (const int64_t w : {(width + unit - 1) / unit * unit, width / unit * unit})
+    if (w >= kColumnBlock && w * rowBytes <= kIirBlockBytes && w * rowBytes * ys <= kIirAlignedLimit &&
+        load(w) * 16 <= most && blocks(w) >= least)
+      return int32_t(w);
+  return int32_t(width);
 }
 
 // A tile's row: a block's values rounded up to whole 16-byte pieces.

@@ -814,3 +814,32 @@ TEST_F(BlursTest, TileRowsThroughATableAreEachValuesEntry) {
         }
       }
 }
+
+// The column blocks of the products' planes start on whole lines where the rows
+// do (a block's last line otherwise goes to two threads), every share still has
+// blocks, and a block's copy stays within the heap's small blocks.
+TEST_F(BlursTest, ColumnBlocksStartWhereTheRowsLinesDo) {
+  struct Case {
+    int32_t xs, ys, planes, bytes, shares, line;
+  };
+  const Case cases[] = {
+      {6000, 4000, 2, 2, 8, 64},   // two 16-bit planes: rows on whole lines
+      {6000, 4000, 1, 2, 8, 32},   // rows 12000 bytes apart: every other one half a line in
+      {6000, 4000, 1, 2, 64, 32},  // dealt in many pieces
+      {6000, 4000, 1, 1, 8, 16},
+      {6000, 4000, 2, 2, 1, 64},   // one share
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(AllocArray(9, c.xs, c.ys, c.planes, c.bytes), 1);
+    const IirColumnTiles t = IirColumnTilesOf(IirBlurParamsRecord{9, 80, 0, c.shares});
+#if defined(__x86_64__)
+    ASSERT_GT(t.blocks, 0);
+#endif
+    if (t.blocks == 0) continue;
+    const int32_t blockBytes = t.width * c.planes * c.bytes;
+    EXPECT_EQ(blockBytes % c.line, 0) << c.xs << "x" << c.planes << "x" << c.bytes << ", " << c.shares << " shares";
+    EXPECT_GE(t.blocks, c.shares);
+    EXPECT_LE(int64_t(blockBytes) * c.ys, 512 << 10);
+    EXPECT_GE(int64_t(t.blocks) * t.width, c.xs);
+  }
+}
