@@ -664,6 +664,9 @@ int32_t SpreadRuns(int64_t freshBytes, int32_t rows) {
   return int32_t(std::clamp<int64_t>((freshBytes + int64_t(kTouchRun) - 1) / int64_t(kTouchRun), 0, rows));
 }
 
+// Deal k of runs x per: item k / runs of run k % runs (past the items for some k).
+inline int32_t SpreadItem(int32_t k, int32_t runs, int32_t per) { return (k % runs) * per + k / runs; }
+
 // fn(y) on the rows of deal `deal` the part takes, each counting span rows of
 // progress; false on a stop. With runs above 1 on several parts, deal k takes
 // row k / runs of run k % runs: the rows in work at once lie in runs of their
@@ -679,7 +682,7 @@ bool DealRows(int32_t part, int32_t deal, int32_t rows, int32_t runs, int32_t sp
   }
   const int32_t per = (rows + runs - 1) / runs, count = runs * per;
   for (int32_t k; (k = NextRow(deal, count)) < count;) {
-    const int32_t y = (k % runs) * per + k / runs;
+    const int32_t y = SpreadItem(k, runs, per);
     if (y >= rows) continue;
     if (!Report(part, int32_t(int64_t(k) * rows / count) * span)) return false;
     fn(y);
@@ -781,7 +784,7 @@ int32_t RowsBlurredWorker(int32_t part) {
     const int32_t runs = gPass.parts > 1 ? std::clamp(gPass.spreadRuns, 1, std::max(1, count)) : 1;
     const int32_t inRun = (count + runs - 1) / runs, deals = runs * inRun;
     for (int32_t k; (k = NextRow(0, deals)) < deals;) {
-      const int32_t g = (k % runs) * inRun + k / runs;
+      const int32_t g = SpreadItem(k, runs, inRun);
       if (g >= count) continue;
       const int32_t end = int32_t(std::min<int64_t>(gPass.rows, (int64_t(g) + 1) * per));
       // Progress by deals: spread groups would move it back and forth.
@@ -841,6 +844,14 @@ constexpr int32_t kKernelGroupRows = 16;
 // third of the pass on 8 threads) while the slowest finishes.
 constexpr int32_t kKernelPiecesPerPart = 3;
 
+// The kernel blur's column pass as pieces the parts take from deal `deal`.
+// A column's values do not depend on the split.
+void KernelColumnPieces(const KernelBlurParamsRecord& blur, int32_t deal) {
+  const int32_t pieces = gPass.parts > 1 ? gPass.parts * kKernelPiecesPerPart : 1;
+  const KernelBlurParamsRecord columns{blur.slot, blur.radius10, blur.trim, pieces};
+  for (int32_t q; (q = NextRow(deal, pieces)) < pieces;) BlurKernelColumns(columns, q);
+}
+
 // Each group of the kernel blur's rows is made and blurred at once, while it
 // is in the cache; after the barrier the parts take the column pieces.
 int32_t RowsKernelBlurredWorker(int32_t part) {
@@ -855,10 +866,7 @@ int32_t RowsKernelBlurredWorker(int32_t part) {
     }
   }
   ThreadBarrier(1, -1);
-  // A column's values do not depend on the split.
-  const int32_t pieces = gPass.parts > 1 ? gPass.parts * kKernelPiecesPerPart : 1;
-  const KernelBlurParamsRecord columns{blur.slot, blur.radius10, blur.trim, pieces};
-  for (int32_t q; (q = NextRow(1, pieces)) < pieces;) BlurKernelColumns(columns, q);
+  KernelColumnPieces(blur, 1);
   return 1;
 }
 
@@ -924,11 +932,8 @@ int32_t RowsThenEdgeRowsWorker(int32_t part) {
   const KernelBlurParamsRecord blur{gPass.blurSlot, gPass.blurRadius10, gPass.blurMode, std::max(1, gPass.parts)};
   const TonarchStep &first = gPass.steps[0], &second = gPass.steps[1];
   void* const context = gPass.rowContext;
-  const int32_t firsts = std::max(0, first.rows);
-  for (int32_t i; (i = NextRow(0, firsts)) < firsts;) {
-    if (!Report(part, i)) return 0;
-    first.fn(i, context);
-  }
+  if (!DealRows(part, 0, std::max(0, first.rows), 0, 1, [&first, context](int32_t i) { first.fn(i, context); }))
+    return 0;
   ThreadBarrier(1, -1);
   if (gPass.abort.load()) return 0;
   {
@@ -946,9 +951,7 @@ int32_t RowsThenEdgeRowsWorker(int32_t part) {
   }
   ThreadBarrier(2, -1);
   if (gPass.abort.load()) return 0;
-  const int32_t pieces = gPass.parts > 1 ? gPass.parts * kKernelPiecesPerPart : 1;
-  const KernelBlurParamsRecord columns{blur.slot, blur.radius10, blur.trim, pieces};
-  for (int32_t q; (q = NextRow(2, pieces)) < pieces;) BlurKernelColumns(columns, q);
+  KernelColumnPieces(blur, 2);
   return 1;
 }
 }  // namespace
