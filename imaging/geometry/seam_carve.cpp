@@ -253,8 +253,11 @@ uint32_t CRGSeamCarver::WorkerMain(void* arg)
 {
     auto& t = *static_cast<seamThreadInfo*>(arg);
     CRGSeamCarver& c = *t.carver;
-    t.ready.store(1, std::memory_order_release);
+    // The serial is read before the worker says it is ready: the first job may be given the
+    // moment it is, and a worker that read that job's serial as already seen would never run it.
     uint32_t seen = t.job.load();
+    t.ready.store(1, std::memory_order_release);
+    if (c.workerReadyDelayMs) plat::SleepMs(c.workerReadyDelayMs);
     for (;;) {
         uint32_t now = seen;
         Await([&] {

@@ -54,6 +54,8 @@ public:
     // Tests: after this many more worker starts one fails (as if the system refused the
     // thread); negative: never.
     int failThreadStartAfter = -1;
+    // Tests: each worker pauses this long once it has said it is ready.
+    uint32_t workerReadyDelayMs = 0;
 
     struct seamThreadInfo {
         CRGSeamCarver* carver = nullptr;

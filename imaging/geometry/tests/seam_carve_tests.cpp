@@ -3,6 +3,9 @@
 // failures, no mutex left behind, the front end's codes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -238,6 +241,39 @@ TEST(SeamCarve, WorkerStartFailure)
         EXPECT_EQ(code, kRgOperationFailed) << after;
         EXPECT_EQ(out, Bytes(out.size(), 0)) << after;
     }
+    before.ExpectNoneLeft();
+}
+
+// A worker held up right after it says it is ready still runs the first job, which the
+// calling thread gives it at that moment (it used to take that job for one already seen, and
+// the carve never ended).
+TEST(SeamCarve, FirstJobGivenAsAWorkerStarts)
+{
+    const uint32_t w = 40, h = 12, c = 3;
+    const Bytes in = Noise(size_t(w) * h * c, 4);
+    Bytes plain;
+    ASSERT_EQ(Carve(in, w, h, c, plain, -4, 1), 0u);
+    const LiveObjects before;
+    std::atomic<bool> ended{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 3000 && !ended.load(); ++i) plat::SleepMs(10);
+        if (!ended.load()) {
+            std::fprintf(stderr, "the two-thread carve did not end\n");
+            std::_Exit(1);
+        }
+    });
+    CRGSeamCarver carver(false);
+    carver.workerReadyDelayMs = 30;
+    Bytes out(size_t(w - 4) * c * h, 0);
+    uint32_t code = 0;
+    SeedRand15(99);
+    const bool ok =
+        SeamCarveImpl(code, in.data(), w, h, c, w * c, nullptr, 0, out.data(), (w - 4) * c, -4, 0, 0, &carver);
+    ended.store(true);
+    watchdog.join();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(out, plain);
     before.ExpectNoneLeft();
 }
 
