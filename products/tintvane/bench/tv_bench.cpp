@@ -10,7 +10,7 @@
 // processor count; "profile" prints where the heavy renders' time goes instead
 // ("profile preview": the previews' alone, TV_MOVED=n moving control n in
 // place of the fade; "profile full [8|16]": the
-// full-size first renders on each thread count), "tone" the table application alone,
+// full-size first renders on each thread count, TV_WARM=1 the re-renders), "tone" the table application alone,
 // "preview [8|16]" the preview lines alone (of that depth alone; TV_MOVED=n: control
 // n moved between rounds in place of the fade and the summer colour),
 // "slider [8|16] [NAME]" the preview's re-render after one late slider moved
@@ -333,13 +333,16 @@ int main(int argc, char** argv) {
     // The full-size heavy renders as the speed-up table times them: the first
     // render of a setting ("profile full 8" or "16": that depth alone).
     const int32_t depth = argc > 4 ? std::atoi(argv[4]) : 0;
+    // TV_WARM=1: the render after one of the same values, as later rounds of the table are.
+    const bool warm = getenv("TV_WARM") && atoi(getenv("TV_WARM")) != 0;
     for (bool sixteen : {false, true}) {
       if (depth && depth != (sixteen ? 16 : 8)) continue;
       const Image im = MakeImage(6000, 4000, sixteen);
       for (int32_t n : counts) {
         char title[80];
-        std::snprintf(title, sizeof title, "6000 x 4000 %d-bit heavy, %d threads, first render", sixteen ? 16 : 8, n);
-        ProfileRender(im, n, false, false, title, true);
+        std::snprintf(title, sizeof title, "6000 x 4000 %d-bit heavy, %d threads, %s", sixteen ? 16 : 8, n,
+                      warm ? "re-render" : "first render");
+        ProfileRender(im, n, false, false, title, !warm);
       }
     }
     return 0;

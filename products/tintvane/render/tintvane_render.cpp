@@ -370,15 +370,21 @@ bool MakeGrainField(const FilterContext& c, const Job& j, const tv::Conditions& 
   const int32_t fullH = c.hostImageHeight > 0 ? c.hostImageHeight : c.passHeight;
   if (V(c, 71) < 1) return false;
   const int32_t size = tv::GrainSize(V(c, 71), V(c, 304) != 0, fullW, fullH);
+  const void* before = GetArrayPointer(a12);
+  const int64_t beforeBytes = ArrayByteCount(a12);
   if (!AllocArray(a12, w, h, cond.grainPlanes, 2)) {
     if (!j.alone) sGrain.Forget();
     return false;
   }
+  // A block new to the slot holds nothing kept. Hashing it would also map the
+  // zero page over it, and each page the fill then writes would cost a TLB
+  // shootdown of every render thread.
+  const bool sameBlock = before && GetArrayPointer(a12) == before && ArrayByteCount(a12) == beforeBytes;
   const int32_t radius10 = tv::GrainBlurRadius(size, z);
   // Same byte size keeps the slot's memory and content.
   std::vector<int32_t> inputs = {w, h, cond.grainPlanes, V(c, 134), gGrainSeed, c.renderTop, radius10};
   if (!j.alone) {
-    if (sGrain.Holds(inputs, kGrainSlots)) return true;
+    if (sameBlock && sGrain.Holds(inputs, kGrainSlots)) return true;
     sGrain.Forget();
   }
   if (j.alone) {

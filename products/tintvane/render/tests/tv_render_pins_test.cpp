@@ -244,6 +244,7 @@ TEST_F(TintvaneRenderPins, APreviewReRenderRemakesTheGrainWhenItsInputsChange) {
         {"field overwritten", [] {
            if (void* p = GetArrayPointer(12)) std::memset(p, 0x5a, size_t(gArrayByteSize[12]));
          }},
+        {"field freed", [] { FreeArray(12); }},
     };
     for (const auto& [name, change] : changes) {
       const uint64_t cold = PreviewHash(im, false, change);
