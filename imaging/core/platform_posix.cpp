@@ -4,6 +4,11 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 #include <time.h>
 
 #include <atomic>
@@ -65,6 +70,13 @@ struct ThreadRecord {
     std::shared_ptr<ThreadShared> shared;
     std::thread thread;
 };
+
+inline void CpuPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 
 template <class Pred>
 bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t ms, Pred pred)
@@ -162,15 +174,235 @@ void SleepMs(uint32_t ms)
 }
 
 // ---- Events ----
-// All events share one lock and one condition: waits over several events are
-// then simple predicates, and a wait for all consumes auto-reset events at once.
+// One lock guards every event's state, so a wait for all consumes its
+// auto-reset events at once. A blocked waiter lists itself on each event it
+// waits for; a set hands the event straight to the first listed waiter whose
+// wait it completes and wakes that one thread alone (waking them all made
+// every set cost a wake-up and a re-check per sleeping pool thread).
 namespace {
+struct Waiter;
+struct WaitLink {
+    Waiter* waiter = nullptr;
+    WaitLink* prev = nullptr;
+    WaitLink* next = nullptr;
+};
 struct NativeEvent {
     bool manualReset;
     bool signalled;
+    WaitLink* head = nullptr;  // waiters in the order they came
+    WaitLink* tail = nullptr;
 };
-std::mutex gEventLock;
-std::condition_variable gEventChanged;
+struct Waiter {
+    NativeEvent* const* events = nullptr;
+    uint32_t count = 0;
+    bool all = false;
+    WaitLink* links = nullptr;
+    uint32_t hit = kWaitTimeout;   // written before granted, under the lock
+    Waiter* nextWoken = nullptr;
+    std::atomic<uint32_t> granted{0};
+#if !defined(__linux__)
+    std::mutex m;
+    std::condition_variable cv;
+#endif
+};
+// Held for a few list steps at a time but taken by every pool thread around
+// each job: a holder is usually out before a sleep would begin, so a thread
+// that finds it taken spins a little first.
+class EventLock {
+public:
+    EventLock()
+    {
+        pthread_mutexattr_t attr;
+        pthread_mutexattr_init(&attr);
+#if defined(PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP)
+        pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+#endif
+        pthread_mutex_init(&m_, &attr);
+        pthread_mutexattr_destroy(&attr);
+    }
+    ~EventLock() { pthread_mutex_destroy(&m_); }
+    void lock() { pthread_mutex_lock(&m_); }
+    void unlock() { pthread_mutex_unlock(&m_); }
+
+private:
+    pthread_mutex_t m_;
+};
+EventLock gEventLock;
+
+// Index the wait would return now (0 for a complete wait for all), or kWaitTimeout.
+uint32_t Ready(NativeEvent* const* events, uint32_t count, bool all)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        if (all && !events[i]->signalled) return kWaitTimeout;
+        if (!all && events[i]->signalled) return i;
+    }
+    return all ? 0 : kWaitTimeout;
+}
+
+void Consume(NativeEvent* const* events, uint32_t count, bool all, uint32_t hit)
+{
+    if (!all) {
+        if (!events[hit]->manualReset) events[hit]->signalled = false;
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        if (!events[i]->manualReset) events[i]->signalled = false;
+}
+
+void Link(Waiter& w)
+{
+    for (uint32_t i = 0; i < w.count; ++i) {
+        NativeEvent* e = w.events[i];
+        WaitLink& l = w.links[i];
+        l.waiter = &w;
+        l.prev = e->tail;
+        l.next = nullptr;
+        (e->tail ? e->tail->next : e->head) = &l;
+        e->tail = &l;
+    }
+}
+
+void Unlink(Waiter& w)
+{
+    for (uint32_t i = 0; i < w.count; ++i) {
+        NativeEvent* e = w.events[i];
+        WaitLink& l = w.links[i];
+        (l.prev ? l.prev->next : e->head) = l.next;
+        (l.next ? l.next->prev : e->tail) = l.prev;
+    }
+}
+
+#if defined(__linux__)
+// The waiter's word: 0 waiting, 1 granted, 2 asleep in the kernel.
+void WakeWaiter(Waiter& w)
+{
+    // The waiter may return as soon as it sees the grant: only the word's
+    // address goes to the kernel, and a stray wake-up there is harmless.
+    if (w.granted.exchange(1, std::memory_order_release) == 2)
+        syscall(SYS_futex, &w.granted, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+// Sleeps until granted or the deadline; true when granted. The next job of a
+// pool usually comes within tens of microseconds, sooner than a sleeping
+// thread is woken on this host: the waiter spins for a while, then yields a
+// few times, before it sleeps.
+constexpr auto kSpinTime = std::chrono::microseconds(100);
+constexpr int kYieldTries = 20;
+
+bool Park(Waiter& w, uint32_t ms)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::milliseconds(ms);
+    const auto spinEnd = start + std::min<std::chrono::steady_clock::duration>(kSpinTime, deadline - start);
+    do {
+        for (int i = 0; i < 64; ++i) {
+            if (w.granted.load(std::memory_order_acquire) == 1) return true;
+            CpuPause();
+        }
+    } while (std::chrono::steady_clock::now() < spinEnd);
+    for (int i = 0; i < kYieldTries; ++i) {
+        if (w.granted.load(std::memory_order_acquire) == 1) return true;
+        sched_yield();
+    }
+    uint32_t waiting = 0;
+    if (!w.granted.compare_exchange_strong(waiting, 2, std::memory_order_acquire)) return true;
+    while (w.granted.load(std::memory_order_acquire) != 1) {
+        timespec ts, *tsp = nullptr;
+        if (ms != kInfinite) {
+            const auto left = deadline - std::chrono::steady_clock::now();
+            if (left <= left.zero()) return false;
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            ts.tv_sec = time_t(ns / 1000000000);
+            ts.tv_nsec = long(ns % 1000000000);
+            tsp = &ts;
+        }
+        syscall(SYS_futex, &w.granted, FUTEX_WAIT_PRIVATE, 2, tsp, nullptr, 0);
+    }
+    return true;
+}
+#else
+void WakeWaiter(Waiter& w)
+{
+    std::lock_guard<std::mutex> lock(w.m);
+    w.granted.store(1, std::memory_order_release);
+    w.cv.notify_one();
+}
+
+bool Park(Waiter& w, uint32_t ms)
+{
+    std::unique_lock<std::mutex> lock(w.m);
+    return WaitFor(lock, w.cv, ms, [&] { return w.granted.load(std::memory_order_acquire) != 0; });
+}
+#endif
+
+// Under the lock: completes the listed waits that the event's new state lets
+// finish, first come first served, while the event stays signalled. The
+// waiters are woken last: a woken waiter may close the event at once.
+void GrantWaiters(NativeEvent* e)
+{
+    Waiter* woken = nullptr;
+    for (WaitLink* l = e->head; l && e->signalled;) {
+        Waiter& w = *l->waiter;
+        const uint32_t hit = Ready(w.events, w.count, w.all);
+        if (hit == kWaitTimeout) {
+            l = l->next;
+            continue;
+        }
+        Consume(w.events, w.count, w.all, hit);
+        Unlink(w);
+        w.hit = hit;
+        w.nextWoken = woken;
+        woken = &w;
+        l = e->head;  // the granted waiter may have been listed here more than once
+    }
+    while (woken) {
+        Waiter* w = woken;
+        woken = w->nextWoken;  // read before the wake-up: the record ends with the wait
+        WakeWaiter(*w);
+    }
+}
+
+uint32_t WaitEvents(const EventHandle* handles, uint32_t count, uint32_t ms, bool all)
+{
+    auto* events = reinterpret_cast<NativeEvent* const*>(handles);
+    std::unique_lock<EventLock> lock(gEventLock);
+    uint32_t hit = Ready(events, count, all);
+    if (hit != kWaitTimeout) {
+        Consume(events, count, all, hit);
+        return hit;
+    }
+    if (ms == 0) return kWaitTimeout;
+    WaitLink few[64];
+    std::unique_ptr<WaitLink[]> many;
+    if (count > 64) many.reset(new (std::nothrow) WaitLink[count]);
+    if (count > 64 && !many) {
+        // No room to list the wait: look again every millisecond instead.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            lock.unlock();
+            SleepMs(1);
+            lock.lock();
+            hit = Ready(events, count, all);
+            if (hit != kWaitTimeout) {
+                Consume(events, count, all, hit);
+                return hit;
+            }
+            if (ms != kInfinite && std::chrono::steady_clock::now() >= deadline) return kWaitTimeout;
+        }
+    }
+    Waiter w;
+    w.events = events;
+    w.count = count;
+    w.all = all;
+    w.links = many ? many.get() : few;
+    Link(w);
+    lock.unlock();
+    if (Park(w, ms)) return w.hit;
+    lock.lock();
+    if (w.granted.load(std::memory_order_relaxed) == 1) return w.hit;  // granted as the time ran out
+    Unlink(w);
+    return kWaitTimeout;
+}
 }  // namespace
 
 namespace {
@@ -192,12 +424,6 @@ std::atomic<uint64_t> gLiveMutexes{0};
 // yields a few times, which can hand the processor to the holder, before it
 // blocks; spinning on would only hold a processor the holder needs.
 constexpr int kMutexSpinTries = 256, kMutexYieldTries = 16;
-inline void CpuPause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
 }  // namespace
 
 MutexHandle CreateMutexObject()
@@ -266,50 +492,28 @@ void CloseEventObject(EventHandle event)
 
 void SetEventObject(EventHandle event)
 {
-    std::lock_guard<std::mutex> lock(gEventLock);
-    static_cast<NativeEvent*>(event)->signalled = true;
-    gEventChanged.notify_all();
+    std::lock_guard<EventLock> lock(gEventLock);
+    auto* e = static_cast<NativeEvent*>(event);
+    e->signalled = true;
+    GrantWaiters(e);
 }
 
 void ResetEventObject(EventHandle event)
 {
-    std::lock_guard<std::mutex> lock(gEventLock);
+    std::lock_guard<EventLock> lock(gEventLock);
     static_cast<NativeEvent*>(event)->signalled = false;
 }
 
 bool WaitAllEvents(const EventHandle* events, uint32_t count, uint32_t ms)
 {
-    std::unique_lock<std::mutex> lock(gEventLock);
-    auto all = [&] {
-        for (uint32_t i = 0; i < count; ++i)
-            if (!static_cast<NativeEvent*>(events[i])->signalled) return false;
-        return true;
-    };
-    if (!WaitFor(lock, gEventChanged, ms, all)) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        auto* e = static_cast<NativeEvent*>(events[i]);
-        if (!e->manualReset) e->signalled = false;
-    }
-    return true;
+    if (count == 0) return true;
+    return WaitEvents(events, count, ms, true) != kWaitTimeout;
 }
 
 uint32_t WaitAnyEvent(const EventHandle* events, uint32_t count, uint32_t ms)
 {
     if (count == 0 || count > 64) return kWaitTimeout;
-    std::unique_lock<std::mutex> lock(gEventLock);
-    uint32_t hit = kWaitTimeout;
-    auto any = [&] {
-        for (uint32_t i = 0; i < count; ++i)
-            if (static_cast<NativeEvent*>(events[i])->signalled) {
-                hit = i;
-                return true;
-            }
-        return false;
-    };
-    if (!WaitFor(lock, gEventChanged, ms, any)) return kWaitTimeout;
-    auto* e = static_cast<NativeEvent*>(events[hit]);
-    if (!e->manualReset) e->signalled = false;
-    return hit;
+    return WaitEvents(events, count, ms, false);
 }
 
 // ---- Global memory blocks ----

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "core/platform.h"
@@ -45,6 +47,119 @@ TEST(Events, WaitAllWaitAnyAndResetModes)
     EXPECT_EQ(WaitAnyEvent(&manual, 1, 0), kWaitTimeout);
     CloseEventObject(manual);
     CloseEventObject(automatic);
+}
+
+// Waits that block before the set comes: an auto-reset event goes to one
+// waiter per set, a manual-reset one to all; a wait for any answers the
+// index it was given; a wait for all takes nothing until it can take all.
+TEST(Events, BlockedWaitersTakeWhatTheSetsGive)
+{
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+    {
+        EventHandle e = CreateEventObject(false, false);
+        std::atomic<int> woken{0};
+        std::vector<std::thread> waiters;
+        for (int i = 0; i < 4; ++i)
+            waiters.emplace_back([&] {
+                if (WaitAnyEvent(&e, 1, 10000) == 0) ++woken;
+            });
+        settle();
+        for (int sets = 1; sets <= 4; ++sets) {
+            SetEventObject(e);
+            settle();
+            EXPECT_EQ(woken.load(), sets) << "one waiter per set of an auto-reset event";
+        }
+        for (auto& t : waiters) t.join();
+        EXPECT_EQ(WaitAnyEvent(&e, 1, 0), kWaitTimeout) << "every set was consumed";
+        CloseEventObject(e);
+    }
+    {
+        EventHandle quit = CreateEventObject(true, false), work = CreateEventObject(true, false);
+        const EventHandle wake[2] = {quit, work};
+        std::atomic<int> onWork{0};
+        std::vector<std::thread> waiters;
+        for (int i = 0; i < 6; ++i)
+            waiters.emplace_back([&] {
+                if (WaitAnyEvent(wake, 2, 10000) == 1) ++onWork;
+            });
+        settle();
+        SetEventObject(work);
+        for (auto& t : waiters) t.join();
+        EXPECT_EQ(onWork.load(), 6) << "a manual-reset event releases every waiter and stays set";
+        EXPECT_EQ(WaitAnyEvent(wake, 2, 0), 1u);
+        CloseEventObject(quit);
+        CloseEventObject(work);
+    }
+    {
+        EventHandle a = CreateEventObject(false, false), b = CreateEventObject(false, false);
+        const EventHandle both[2] = {a, b};
+        std::atomic<bool> done{false};
+        std::thread all([&] { done = WaitAllEvents(both, 2, 10000); });
+        settle();
+        SetEventObject(a);
+        settle();
+        EXPECT_FALSE(done.load());
+        EXPECT_EQ(WaitAnyEvent(&a, 1, 0), 0u) << "a wait for all leaves a part alone";
+        SetEventObject(b);
+        settle();
+        EXPECT_FALSE(done.load());
+        EXPECT_EQ(WaitAnyEvent(&b, 1, 0), 0u);
+        SetEventObject(a);
+        SetEventObject(b);
+        all.join();
+        EXPECT_TRUE(done.load());
+        EXPECT_EQ(WaitAnyEvent(both, 2, 0), kWaitTimeout) << "the wait for all consumed both";
+        CloseEventObject(a);
+        CloseEventObject(b);
+    }
+}
+
+// A wait times out no sooner than asked, and leaves nothing behind: a set
+// after it goes to the next wait, not to the waiter that gave up.
+TEST(Events, TimedOutWaitersLeaveTheEventAlone)
+{
+    EventHandle e = CreateEventObject(false, false);
+    EventHandle many[100];
+    for (auto& m : many) m = CreateEventObject(false, false);
+    const EventHandle pair[2] = {many[0], e};
+    for (int round = 0; round < 2; ++round) {
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(WaitAnyEvent(pair, 2, 40), kWaitTimeout);
+        EXPECT_FALSE(WaitAllEvents(many, 100, 20));
+        EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(60));
+    }
+    SetEventObject(e);
+    EXPECT_EQ(WaitAnyEvent(pair, 2, 0), 1u);
+    for (auto& m : many) SetEventObject(m);
+    EXPECT_TRUE(WaitAllEvents(many, 100, 0));
+    for (auto& m : many) CloseEventObject(m);
+    CloseEventObject(e);
+}
+
+// A wait for all of many events, set one by one from other threads, ends at
+// the last; its owner closes the events at once, as the pool does with its
+// jobs' done events (a set still at work on a closed event would show here).
+TEST(Events, WaitForManySetsThenClose)
+{
+    for (int round = 0; round < 200; ++round) {
+        EventHandle done[70];
+        for (auto& d : done) d = CreateEventObject(true, false);
+        std::thread a([&] {
+            for (int i = 0; i < 70; i += 2) SetEventObject(done[i]);
+        });
+        std::thread b([&] {
+            for (int i = 1; i < 70; i += 2) SetEventObject(done[i]);
+        });
+        ASSERT_TRUE(WaitAllEvents(done, 70, 10000));
+        a.join();
+        b.join();
+        for (auto& d : done) CloseEventObject(d);
+        EventHandle one = CreateEventObject(false, false);
+        std::thread s([&] { SetEventObject(one); });
+        ASSERT_EQ(WaitAnyEvent(&one, 1, 10000), 0u);
+        CloseEventObject(one);
+        s.join();
+    }
 }
 
 TEST(Threads, SuspendedStartResumeAndWait)
