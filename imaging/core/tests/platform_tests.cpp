@@ -66,6 +66,9 @@ TEST(Events, BlockedWaitersTakeWhatTheSetsGive)
         settle();
         for (int sets = 1; sets <= 4; ++sets) {
             SetEventObject(e);
+            // The woken thread may be slow to run on a busy machine: wait for it, then
+            // give a second one the time to show up if the set woke two.
+            for (int i = 0; i < 1000 && woken.load() < sets; ++i) settle();
             settle();
             EXPECT_EQ(woken.load(), sets) << "one waiter per set of an auto-reset event";
         }
