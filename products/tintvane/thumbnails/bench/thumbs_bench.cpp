@@ -6,6 +6,8 @@
 // Usage: tintvane_thumbs_bench [rounds] [profile|rows]; TV_THREADS=n takes n for the
 // processor count; "profile" prints where a run's time goes on each thread
 // count instead, thread by thread (presets applied, waits, renders, puts).
+// TV_THUMBS_ONLY=n profiles n threads alone (a profiler's run of one count);
+// TV_THUMBS_FILM=1 profiles the Color Film rows instead of the whole run.
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/tintvane/render/tests/TvRenderHarness.h"
 #include "products/tintvane/dialog/Tintvane.h"
@@ -110,7 +112,9 @@ void Profile(int32_t threads, int32_t rounds) {
     TintvaneSetThumbnailTimeline(&timeline);
     {
       TvThumbnailContext context(GetArrayDim(kTvThumbSource, 0), GetArrayDim(kTvThumbSource, 1), 6000);
-      TintvaneRenderThumbnailRows(1, kTvFirstFileThumbnail, false, TintvaneLoadDefaultValues, Hash);
+      const bool film = getenv("TV_THUMBS_FILM") != nullptr;
+      TintvaneRenderThumbnailRows(film ? kTvFilmStripRow : 1, film ? 182 : kTvFirstFileThumbnail, false,
+                                  TintvaneLoadDefaultValues, Hash);
     }
     TintvaneSetThumbnailTimeline(nullptr);
     gThumbnailMode = 0;
@@ -178,6 +182,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc > 2 && std::string(argv[2]) == "profile") {
+    if (getenv("TV_THUMBS_ONLY")) counts = {std::max(1, atoi(getenv("TV_THUMBS_ONLY")))};
     std::printf("Tintvane thumbnails, where the time goes (the whole run's timeline, best of %d; %d processors):\n",
                 rounds, cores);
     for (int32_t n : counts) Profile(n, rounds);
