@@ -29,6 +29,9 @@
 
 namespace {
 
+// The Color Film category's rows: kTvFilmStripRow up to this one.
+constexpr int32_t kColorFilmEnd = 182;
+
 using benchclock::Now;
 
 uint64_t gHash = 0;
@@ -113,7 +116,7 @@ void Profile(int32_t threads, int32_t rounds) {
     {
       TvThumbnailContext context(GetArrayDim(kTvThumbSource, 0), GetArrayDim(kTvThumbSource, 1), 6000);
       const bool film = getenv("TV_THUMBS_FILM") != nullptr;
-      TintvaneRenderThumbnailRows(film ? kTvFilmStripRow : 1, film ? 182 : kTvFirstFileThumbnail, false,
+      TintvaneRenderThumbnailRows(film ? kTvFilmStripRow : 1, film ? kColorFilmEnd : kTvFirstFileThumbnail, false,
                                   TintvaneLoadDefaultValues, Hash);
     }
     TintvaneSetThumbnailTimeline(nullptr);
@@ -193,7 +196,7 @@ int main(int argc, char** argv) {
   struct Run {
     const char* name;
     int32_t first, end;
-  } runs[] = {{"thumbs_color_film", kTvFilmStripRow, 182}, {"thumbs_all", 1, kTvFirstFileThumbnail}};
+  } runs[] = {{"thumbs_color_film", kTvFilmStripRow, kColorFilmEnd}, {"thumbs_all", 1, kTvFirstFileThumbnail}};
   bool same = true;
   for (const Run& run : runs) {
     double single = 0;
