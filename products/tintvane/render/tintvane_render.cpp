@@ -229,16 +229,22 @@ struct SlotPrint {
   int32_t dims[4], border;
   int64_t bytes;
   uint64_t hash;
-  bool operator==(const SlotPrint& o) const {
-    return data == o.data && std::equal(dims, dims + 4, o.dims) && border == o.border && bytes == o.bytes &&
-           hash == o.hash;
+  bool SameShape(const SlotPrint& o) const {
+    return data == o.data && std::equal(dims, dims + 4, o.dims) && border == o.border && bytes == o.bytes;
   }
 };
 
-SlotPrint PrintOf(int32_t slot) {
-  SlotPrint p{GetArrayPointer(slot), {}, gArrayBorder[slot], gArrayByteSize[slot], SlotHash(slot)};
+// A slot's print without its hash.
+SlotPrint ShapeOf(int32_t slot) {
+  SlotPrint p{GetArrayPointer(slot), {}, gArrayBorder[slot], gArrayByteSize[slot], 0};
   for (int32_t d = 0; d < 4; ++d) p.dims[d] = p.data ? GetArrayDim(slot, d) : 0;
   if (!p.data) p.bytes = 0;
+  return p;
+}
+
+SlotPrint PrintOf(int32_t slot) {
+  SlotPrint p = ShapeOf(slot);
+  p.hash = SlotHash(slot);
   return p;
 }
 
@@ -251,8 +257,10 @@ struct KeptBuild {
   template <size_t N>
   bool Holds(const std::vector<int32_t>& now, const int32_t (&slots)[N]) const {
     if (!valid || now != inputs || prints.size() != N) return false;
+    // The bytes are read only where memory and shape still match: a slot
+    // made again holds nothing kept.
     for (size_t i = 0; i < N; ++i)
-      if (!(PrintOf(slots[i]) == prints[i])) return false;
+      if (!ShapeOf(slots[i]).SameShape(prints[i]) || SlotHash(slots[i]) != prints[i].hash) return false;
     return true;
   }
   template <size_t N>
@@ -370,23 +378,17 @@ bool MakeGrainField(const FilterContext& c, const Job& j, const tv::Conditions& 
   const int32_t fullH = c.hostImageHeight > 0 ? c.hostImageHeight : c.passHeight;
   if (V(c, 71) < 1) return false;
   const int32_t size = tv::GrainSize(V(c, 71), V(c, 304) != 0, fullW, fullH);
-  const void* before = GetArrayPointer(a12);
-  const int64_t beforeBytes = ArrayByteCount(a12);
-  if (!AllocArray(a12, w, h, cond.grainPlanes, 2)) {
-    if (!j.alone) sGrain.Forget();
-    return false;
-  }
-  // A block new to the slot holds nothing kept. Hashing it would also map the
-  // zero page over it, and each page the fill then writes would cost a TLB
-  // shootdown of every render thread.
-  const bool sameBlock = before && GetArrayPointer(a12) == before && ArrayByteCount(a12) == beforeBytes;
   const int32_t radius10 = tv::GrainBlurRadius(size, z);
-  // Same byte size keeps the slot's memory and content.
+  // Checked before the slot is made: a block new to it holds nothing kept,
+  // and hashing one would map the zero page over it, so that each page the
+  // fill then writes costs a TLB shootdown of every render thread. A kept
+  // field has the shape asked for (the inputs hold it), so the slot stays.
   std::vector<int32_t> inputs = {w, h, cond.grainPlanes, V(c, 134), gGrainSeed, c.renderTop, radius10};
   if (!j.alone) {
-    if (sameBlock && sGrain.Holds(inputs, kGrainSlots)) return true;
+    if (sGrain.Holds(inputs, kGrainSlots)) return true;
     sGrain.Forget();
   }
+  if (!AllocArray(a12, w, h, cond.grainPlanes, 2)) return false;
   if (j.alone) {
     FillNoiseRows(ArrayFieldView(a12), w, h, V(c, 134), gGrainSeed, 32768, 0, 1, c.renderTop);
   } else {
