@@ -86,6 +86,8 @@ double HgNlInvH2(int32_t strength, int32_t bytes);
 // update, then the mirrored one.
 class HgNlMeansJob {
  public:
+  HgNlMeansJob() = default;
+  ~HgNlMeansJob();
   // false when the parameters are unusable (too small a border, no plane) or
   // the result buffer cannot be had; the plane is then left as it is.
   bool Prepare(const HgNlParams& p);
@@ -149,6 +151,16 @@ class HgNlMeansJob {
   };
   std::vector<std::unique_ptr<ScratchSlot>> slots_;
   std::atomic<int32_t> nextSlot_{0};
+  // The prepared threads' scratch rows in one mapping of their own, each
+  // thread's slot on a large-page boundary of its own: from the shared heap
+  // every thread's strips ran about a third slower at 8 threads under Wine.
+  // Kept as the slots are.
+  void* block_ = nullptr;
+  char* blockAt_ = nullptr;
+  size_t blockBytes_ = 0, slotBytes_ = 0, slotFloatsAt_ = 0;
+  int32_t blockSlots_ = 0;
+  void PrepareBlock(int32_t slots);
+  void FreeBlock();
   bool KeepsScratch() const;
   void PrepareCarry();
   bool Run(int32_t first, int32_t step, bool dealt, Progress progress, void* context);

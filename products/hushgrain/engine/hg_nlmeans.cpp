@@ -8,7 +8,54 @@
 
 #include "framework/CpuFeatures.h"
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
+
 namespace {
+constexpr size_t kLargePage = size_t(2) << 20;
+
+size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
+
+// `bytes` (whole large pages) of zeroed memory on a large-page boundary, in a
+// mapping of their own; *base is what FreePages takes.
+char* AllocPages(size_t bytes, void** base) {
+  const size_t reach = bytes + kLargePage;
+#if defined(_WIN32)
+  void* b = VirtualAlloc(nullptr, reach, MEM_RESERVE, PAGE_NOACCESS);
+  if (!b) return nullptr;
+  char* at = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(b), kLargePage));
+  if (!VirtualAlloc(at, bytes, MEM_COMMIT, PAGE_READWRITE)) {
+    VirtualFree(b, 0, MEM_RELEASE);
+    return nullptr;
+  }
+#else
+  void* b = mmap(nullptr, reach, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (b == MAP_FAILED) return nullptr;
+  char* at = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(b), kLargePage));
+#if defined(MADV_HUGEPAGE)
+  madvise(at, bytes, MADV_HUGEPAGE);
+#endif
+#endif
+  *base = b;
+  return at;
+}
+
+void FreePages(void* base, size_t bytes) {
+  if (!base) return;
+#if defined(_WIN32)
+  (void)bytes;
+  VirtualFree(base, 0, MEM_RELEASE);
+#else
+  munmap(base, bytes + kLargePage);
+#endif
+}
+
 int32_t sStripWidthForTests = 0;
 int32_t sKernelForTests = 0;
 
@@ -144,8 +191,33 @@ bool HgNlMeansJob::Prepare(const HgNlParams& p) {
   } else {
     slots_.clear();
   }
+  PrepareBlock(std::clamp(p.threads, 1, 64));
   PrepareCarry();
   return true;
+}
+
+HgNlMeansJob::~HgNlMeansJob() { FreeBlock(); }
+
+void HgNlMeansJob::PrepareBlock(int32_t slots) {
+  const hg_nl::ScratchSize z = hg_nl::ScratchFor(p_.searchRadius, p_.patchRadius, stripWidth_, p_.height, byOffset_);
+  slotFloatsAt_ = RoundUp(size_t(z.vsum + z.wring + z.hs + z.acc + z.inv) * sizeof(double), 64);
+  slotBytes_ = RoundUp(slotFloatsAt_ + (size_t(z.bring + z.ws + z.wt) + 1) * sizeof(float), kLargePage);
+  const size_t bytes = slotBytes_ * size_t(slots);
+  if (bytes > blockBytes_) {
+    FreeBlock();
+    blockAt_ = AllocPages(bytes, &block_);
+    if (blockAt_) blockBytes_ = bytes;
+  }
+  // (Without the block every thread takes scratch of its own.)
+  blockSlots_ = blockAt_ ? slots : 0;
+}
+
+void HgNlMeansJob::FreeBlock() {
+  FreePages(block_, blockBytes_);
+  block_ = nullptr;
+  blockAt_ = nullptr;
+  blockBytes_ = 0;
+  blockSlots_ = 0;
 }
 
 bool HgNlMeansJob::KeepsScratch() const { return int64_t(p_.width) * p_.height <= kKeepScratchPixels; }
@@ -204,25 +276,37 @@ bool HgNlMeansJob::Run(int32_t first, int32_t step, bool dealt, Progress progres
   ScratchSlot own;
   const int32_t slot = nextSlot_.fetch_add(1);
   ScratchSlot& kept = slot < int32_t(slots_.size()) ? *slots_[size_t(slot)] : own;
-  std::vector<double>& doubles = kept.doubles;
-  std::vector<float>& floats = kept.floats;
-  try {
-    // (Cleared as fresh scratch would be.)
-    doubles.assign(size_t(z.vsum + z.wring + z.hs + z.acc + z.inv), 0.0);
-    floats.assign(size_t(z.bring + z.ws + z.wt) + 1, 0.0f);
-  } catch (const std::bad_alloc&) {
-    return false;
+  const size_t doubleCount = size_t(z.vsum + z.wring + z.hs + z.acc + z.inv);
+  const size_t floatCount = size_t(z.bring + z.ws + z.wt) + 1;
+  double* doubles = nullptr;
+  float* floats = nullptr;
+  // (Cleared as fresh scratch would be.)
+  if (slot < blockSlots_) {
+    char* at = blockAt_ + size_t(slot) * slotBytes_;
+    doubles = reinterpret_cast<double*>(at);
+    floats = reinterpret_cast<float*>(at + slotFloatsAt_);
+    std::fill(doubles, doubles + doubleCount, 0.0);
+    std::fill(floats, floats + floatCount, 0.0f);
+  } else {
+    try {
+      kept.doubles.assign(doubleCount, 0.0);
+      kept.floats.assign(floatCount, 0.0f);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    doubles = kept.doubles.data();
+    floats = kept.floats.data();
   }
   hg_nl::Scratch m;
   m.samples = &kept.samples;
   m.strengths = &kept.strengths;
   m.floatSamples = &kept.floatSamples;
-  m.vsum = doubles.data();
+  m.vsum = doubles;
   m.wring = m.vsum + z.vsum;
   m.hs = m.wring + z.wring;
   m.acc = m.hs + z.hs;
   m.inv = m.acc + z.acc;
-  m.bring = floats.data();
+  m.bring = floats;
   m.ws = m.bring + z.bring;
   m.wt = m.ws + z.ws;
   const bool avx2 = sKernelForTests != 1 && hg_nl::HaveAvx2Kernel() && CpuHasAvx2();
@@ -271,6 +355,7 @@ void HgNlMeansJob::FreeKept() {
   out_.reset();
   outElements_ = 0;
   slots_.clear();
+  FreeBlock();
 }
 
 void HgNlMeansJob::FinishRows(int32_t y0, int32_t y1) {
