@@ -86,8 +86,6 @@ double HgNlInvH2(int32_t strength, int32_t bytes);
 // update, then the mirrored one.
 class HgNlMeansJob {
  public:
-  HgNlMeansJob() = default;
-  ~HgNlMeansJob();
   // false when the parameters are unusable (too small a border, no plane) or
   // the result buffer cannot be had; the plane is then left as it is.
   bool Prepare(const HgNlParams& p);
@@ -125,10 +123,28 @@ class HgNlMeansJob {
   HgNlParams p_{};
   int32_t stripWidth_ = 0, strips_ = 0;
   bool byOffset_ = false;
-  // Every element is written by its strip before it is read: no clearing (its
-  // pages are first touched by the threads that filter them).
-  std::unique_ptr<uint16_t[]> out_;
-  size_t outElements_ = 0;
+  // Memory in a mapping of its own, on a large-page boundary.
+  class Pages {
+   public:
+    Pages() = default;
+    Pages(const Pages&) = delete;
+    Pages& operator=(const Pages&) = delete;
+    ~Pages() { Free(); }
+    // At least `bytes` (what it holds when that is enough); false when none can be had.
+    bool Reserve(size_t bytes);
+    void Free();
+    char* data() const { return at_; }
+
+   private:
+    void* base_ = nullptr;
+    char* at_ = nullptr;
+    size_t bytes_ = 0;
+  };
+  // The result strip by strip (each strip's rows together, stripWidth_ apart),
+  // so the threads first touch pages of their own strips; every element is
+  // written by its strip before it is read: no clearing.
+  Pages out_;
+  bool haveOut_ = false;
   // Planes up to this size (previews) keep their result and scratch buffers.
   static constexpr int64_t kKeepScratchPixels = int64_t(2) << 20;
   std::vector<uint8_t> done_;
@@ -151,16 +167,14 @@ class HgNlMeansJob {
   };
   std::vector<std::unique_ptr<ScratchSlot>> slots_;
   std::atomic<int32_t> nextSlot_{0};
-  // The prepared threads' scratch rows in one mapping of their own, each
-  // thread's slot on a large-page boundary of its own: from the shared heap
-  // every thread's strips ran about a third slower at 8 threads under Wine.
-  // Kept as the slots are.
-  void* block_ = nullptr;
-  char* blockAt_ = nullptr;
-  size_t blockBytes_ = 0, slotBytes_ = 0, slotFloatsAt_ = 0;
+  // The prepared threads' scratch rows, each thread's slot on a large-page
+  // boundary of its own: from the shared heap every thread's strips ran about
+  // a third slower at 8 threads under Wine. Kept as the slots are.
+  Pages block_;
+  size_t slotBytes_ = 0, slotFloatsAt_ = 0;
   int32_t blockSlots_ = 0;
   void PrepareBlock(int32_t slots);
-  void FreeBlock();
+  uint16_t* StripOut(int32_t strip) const;
   bool KeepsScratch() const;
   void PrepareCarry();
   bool Run(int32_t first, int32_t step, bool dealt, Progress progress, void* context);

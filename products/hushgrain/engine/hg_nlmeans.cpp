@@ -22,40 +22,6 @@ constexpr size_t kLargePage = size_t(2) << 20;
 
 size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
-// `bytes` (whole large pages) of zeroed memory on a large-page boundary, in a
-// mapping of their own; *base is what FreePages takes.
-char* AllocPages(size_t bytes, void** base) {
-  const size_t reach = bytes + kLargePage;
-#if defined(_WIN32)
-  void* b = VirtualAlloc(nullptr, reach, MEM_RESERVE, PAGE_NOACCESS);
-  if (!b) return nullptr;
-  char* at = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(b), kLargePage));
-  if (!VirtualAlloc(at, bytes, MEM_COMMIT, PAGE_READWRITE)) {
-    VirtualFree(b, 0, MEM_RELEASE);
-    return nullptr;
-  }
-#else
-  void* b = mmap(nullptr, reach, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (b == MAP_FAILED) return nullptr;
-  char* at = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(b), kLargePage));
-#if defined(MADV_HUGEPAGE)
-  madvise(at, bytes, MADV_HUGEPAGE);
-#endif
-#endif
-  *base = b;
-  return at;
-}
-
-void FreePages(void* base, size_t bytes) {
-  if (!base) return;
-#if defined(_WIN32)
-  (void)bytes;
-  VirtualFree(base, 0, MEM_RELEASE);
-#else
-  munmap(base, bytes + kLargePage);
-#endif
-}
-
 int32_t sStripWidthForTests = 0;
 int32_t sKernelForTests = 0;
 
@@ -169,13 +135,6 @@ bool HgNlMeansJob::Prepare(const HgNlParams& p) {
   if (int64_t(p.width) + 2 * p.border > 0x7FFFFFFF || int64_t(p.height) + 2 * p.border > 0x7FFFFFFF) return false;
   p_.bytes = p.bytes == 2 ? 2 : 1;
   p_.strength = std::max(p.strength, 1);
-  const size_t elements = size_t(p.width) * size_t(p.height);
-  if (!out_ || outElements_ != elements) {
-    out_.reset();
-    out_.reset(new (std::nothrow) uint16_t[elements]);
-    outElements_ = out_ ? elements : 0;
-  }
-  if (!out_) return false;
   byOffset_ = ChooseByOffset(R, r);
   // A band that goes on from the band above keeps its strips (the sums it
   // takes over are per strip), whatever its own height.
@@ -184,6 +143,11 @@ bool HgNlMeansJob::Prepare(const HgNlParams& p) {
   stripWidth_ = goesOn ? carryKey_[1]
                        : ChooseStripWidth(R, r, p.width, p.height, std::clamp(p.threads, 1, 64), byOffset_);
   strips_ = (p.width + stripWidth_ - 1) / stripWidth_;
+  haveOut_ = out_.Reserve(size_t(strips_) * size_t(stripWidth_) * size_t(p.height) * sizeof(uint16_t));
+  if (!haveOut_) {
+    strips_ = 0;
+    return false;
+  }
   done_.assign(size_t(strips_), 0);
   if (KeepsScratch()) {
     const size_t slots = size_t(std::clamp(p.threads, 1, 64));
@@ -196,28 +160,47 @@ bool HgNlMeansJob::Prepare(const HgNlParams& p) {
   return true;
 }
 
-HgNlMeansJob::~HgNlMeansJob() { FreeBlock(); }
+bool HgNlMeansJob::Pages::Reserve(size_t bytes) {
+  if (at_ && bytes <= bytes_) return true;
+  Free();
+  bytes = RoundUp(std::max<size_t>(bytes, 1), kLargePage);
+  const size_t reach = bytes + kLargePage;
+#if defined(_WIN32)
+  void* b = VirtualAlloc(nullptr, reach, MEM_RESERVE, PAGE_NOACCESS);
+  if (!b) return false;
+  char* at = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(b), kLargePage));
+  if (!VirtualAlloc(at, bytes, MEM_COMMIT, PAGE_READWRITE)) {
+    VirtualFree(b, 0, MEM_RELEASE);
+    return false;
+  }
+#else
+  void* b = mmap(nullptr, reach, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (b == MAP_FAILED) return false;
+  char* at = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(b), kLargePage));
+#if defined(MADV_HUGEPAGE)
+  madvise(at, bytes, MADV_HUGEPAGE);
+#endif
+#endif
+  base_ = b, at_ = at, bytes_ = bytes;
+  return true;
+}
+
+void HgNlMeansJob::Pages::Free() {
+  if (!base_) return;
+#if defined(_WIN32)
+  VirtualFree(base_, 0, MEM_RELEASE);
+#else
+  munmap(base_, bytes_ + kLargePage);
+#endif
+  base_ = nullptr, at_ = nullptr, bytes_ = 0;
+}
 
 void HgNlMeansJob::PrepareBlock(int32_t slots) {
   const hg_nl::ScratchSize z = hg_nl::ScratchFor(p_.searchRadius, p_.patchRadius, stripWidth_, p_.height, byOffset_);
   slotFloatsAt_ = RoundUp(size_t(z.vsum + z.wring + z.hs + z.acc + z.inv) * sizeof(double), 64);
   slotBytes_ = RoundUp(slotFloatsAt_ + (size_t(z.bring + z.ws + z.wt) + 1) * sizeof(float), kLargePage);
-  const size_t bytes = slotBytes_ * size_t(slots);
-  if (bytes > blockBytes_) {
-    FreeBlock();
-    blockAt_ = AllocPages(bytes, &block_);
-    if (blockAt_) blockBytes_ = bytes;
-  }
   // (Without the block every thread takes scratch of its own.)
-  blockSlots_ = blockAt_ ? slots : 0;
-}
-
-void HgNlMeansJob::FreeBlock() {
-  FreePages(block_, blockBytes_);
-  block_ = nullptr;
-  blockAt_ = nullptr;
-  blockBytes_ = 0;
-  blockSlots_ = 0;
+  blockSlots_ = block_.Reserve(slotBytes_ * size_t(slots)) ? slots : 0;
 }
 
 bool HgNlMeansJob::KeepsScratch() const { return int64_t(p_.width) * p_.height <= kKeepScratchPixels; }
@@ -270,7 +253,7 @@ bool HgNlMeansJob::Run(int32_t first, int32_t step, bool dealt, Progress progres
   for (int32_t m = 0; m < 256; ++m) table[m] = HgNlInvH2(std::max(m, 1), p_.bytes);
   t.invTable = table;
   t.map = p_.map, t.mapAbove = p_.mapAbove, t.mapBelow = p_.mapBelow;
-  t.out = out_.get();
+  t.outStride = stripWidth_;
   t.byOffset = byOffset_;
   const hg_nl::ScratchSize z = hg_nl::ScratchFor(R, r, stripWidth_, p_.height, byOffset_);
   ScratchSlot own;
@@ -282,7 +265,7 @@ bool HgNlMeansJob::Run(int32_t first, int32_t step, bool dealt, Progress progres
   float* floats = nullptr;
   // (Cleared as fresh scratch would be.)
   if (slot < blockSlots_) {
-    char* at = blockAt_ + size_t(slot) * slotBytes_;
+    char* at = block_.data() + size_t(slot) * slotBytes_;
     doubles = reinterpret_cast<double*>(at);
     floats = reinterpret_cast<float*>(at + slotFloatsAt_);
     std::fill(doubles, doubles + doubleCount, 0.0);
@@ -313,6 +296,7 @@ bool HgNlMeansJob::Run(int32_t first, int32_t step, bool dealt, Progress progres
   const bool avx512 = avx2 && sKernelForTests == 0 && hg_nl::HaveAvx512Kernel() && CpuHasAvx512F();
   for (int32_t s = dealt ? next_.fetch_add(1) : first; s < strips_; s = dealt ? next_.fetch_add(1) : s + step) {
     const int32_t c0 = s * stripWidth_, c1 = std::min(c0 + stripWidth_, p_.width);
+    t.out = StripOut(s);
     double* carry = carry_.empty() ? nullptr : carry_.data() + int64_t(s) * carryStride_;
     t.resume = carry && resume_[size_t(s)] ? carry : nullptr;
     t.keep = carry && keep_ ? carry : nullptr;
@@ -352,23 +336,31 @@ void HgNlMeansJob::Release() {
 }
 
 void HgNlMeansJob::FreeKept() {
-  out_.reset();
-  outElements_ = 0;
+  out_.Free();
+  haveOut_ = false;
   slots_.clear();
-  FreeBlock();
+  block_.Free();
+  blockSlots_ = 0;
+}
+
+uint16_t* HgNlMeansJob::StripOut(int32_t s) const {
+  return reinterpret_cast<uint16_t*>(out_.data()) + size_t(s) * size_t(stripWidth_) * size_t(p_.height);
 }
 
 void HgNlMeansJob::FinishRows(int32_t y0, int32_t y1) {
-  if (!out_ || !Complete()) return;
+  if (!haveOut_ || !Complete()) return;
   const int64_t rowLength = int64_t(p_.width) + 2 * p_.border;
   for (int32_t y = std::max(y0, 0); y < std::min(y1, p_.height); ++y) {
-    const uint16_t* src = out_.get() + size_t(y) * size_t(p_.width);
     const int64_t at = (int64_t(p_.border) + y) * rowLength + p_.border;
-    if (p_.bytes == 2) {
-      std::memcpy(static_cast<uint16_t*>(p_.plane) + at, src, sizeof(uint16_t) * size_t(p_.width));
-    } else {
-      uint8_t* d = static_cast<uint8_t*>(p_.plane) + at;
-      for (int32_t x = 0; x < p_.width; ++x) d[x] = uint8_t(src[x]);
+    for (int32_t s = 0; s < strips_; ++s) {
+      const int32_t c0 = s * stripWidth_, n = std::min(stripWidth_, p_.width - c0);
+      const uint16_t* src = StripOut(s) + size_t(y) * size_t(stripWidth_);
+      if (p_.bytes == 2) {
+        std::memcpy(static_cast<uint16_t*>(p_.plane) + at + c0, src, sizeof(uint16_t) * size_t(n));
+      } else {
+        uint8_t* d = static_cast<uint8_t*>(p_.plane) + at + c0;
+        for (int32_t x = 0; x < n; ++x) d[x] = uint8_t(src[x]);
+      }
     }
   }
 }

@@ -15,7 +15,8 @@ struct StripTask {
   const double* invTable = nullptr;  // 256 strengths
   const uint8_t* map = nullptr;      // row 0 is the interior's first
   int32_t mapAbove = 0, mapBelow = 0;
-  uint16_t* out = nullptr;           // W x H result
+  uint16_t* out = nullptr;           // the strip's H rows of result
+  int64_t outStride = 0;
   // A band's running sums: taken over from the band above (offsets x strip
   // weight columns, at the band's first step) and kept for the band below
   // before the step of row keepAt.

@@ -530,7 +530,7 @@ void RunStrip(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
         wt[x] += float(a);
       }
     }
-    uint16_t* out = t.out + int64_t(yt) * W + c0;
+    uint16_t* out = t.out + int64_t(yt) * t.outStride;
     const float top = t.bytes == 2 ? 32768.0f : 255.0f;
     for (int32_t x = 0; x < sc; ++x) {
       float q = ws[x] / wt[x];
@@ -906,7 +906,7 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   for (int32_t yt = 0; yt < H; ++yt) {
     const float* wsr = ws + int64_t(yt) * sc;
     const float* wtr = wt + int64_t(yt) * sc;
-    uint16_t* out = t.out + int64_t(yt) * W + c0;
+    uint16_t* out = t.out + int64_t(yt) * t.outStride;
     for (int32_t x = 0; x < sc; ++x) {
       float q = wsr[x] / wtr[x];
       if (!(q <= top)) q = top;
