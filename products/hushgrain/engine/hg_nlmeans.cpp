@@ -47,11 +47,11 @@ int32_t ChooseStripWidth(int32_t R, int32_t r, int32_t width, int32_t height, in
     s = std::min<int64_t>(s, std::max<int64_t>((int64_t(width) + 47) / 48, 8 * R));
     s = std::clamp<int64_t>(s, 16, 512) / 8 * 8;
   } else {
+    // A third of a 1 MB second-level cache: a row's work for every offset
+    // costs the same whatever the strip's width, so wide strips spread it.
     const int64_t offsets = int64_t(R + 1) * (2 * R + 1);
     const int64_t perColumn = offsets * ((2 * r + 2) * 4 + 8 + (2 * R + 1) * 8);
-    s = 256 * 1024 / std::max<int64_t>(perColumn, 1) - R;
-    // Enough strips for 16 threads to share evenly on photograph-sized planes.
-    s = std::min<int64_t>(s, (int64_t(width) + 47) / 48);
+    s = 1024 * 1024 / 3 / std::max<int64_t>(perColumn, 1) - R;
     s = std::clamp<int64_t>(s, 32, 512) / 8 * 8;
   }
   s = std::min<int64_t>(s, width);
@@ -59,7 +59,20 @@ int32_t ChooseStripWidth(int32_t R, int32_t r, int32_t width, int32_t height, in
   // thread: no thread is left with a last strip alone, and strips only narrow.
   if (threads > 1) {
     const int64_t rounds = (width + s * threads - 1) / (s * threads);
-    s = (width + rounds * threads - 1) / (rounds * threads);
+    const int64_t even = (width + rounds * threads - 1) / (rounds * threads);
+    // Row by row, the width in whole eights (the rows' vector loops then
+    // leave no scalar tail: a width of 94 took 15 % longer than one of 96),
+    // the narrowest round of columns a thread takes, within those rounds and
+    // with fewer idle shares in the last round than there are rounds.
+    int64_t best = 0, span = 0;
+    const int64_t most = (width + s - 1) / s, limit = (most + threads - 1) / threads;
+    for (int64_t c = byOffset ? 0 : s / 8 * 8; c >= 8; c -= 8) {
+      const int64_t strips = (width + c - 1) / c, n = (strips + threads - 1) / threads;
+      if (n > limit) break;
+      if (n * threads - strips >= n) continue;
+      if (best == 0 || n * c < span) best = c, span = n * c;
+    }
+    s = best > 0 ? best : even;
   }
   return int32_t(std::max<int64_t>(s, 1));
 }
