@@ -1,5 +1,6 @@
 // The non-local means pass: its constants, the strip plan and the choice of kernel.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -156,7 +157,8 @@ bool HgNlMeansJob::Prepare(const HgNlParams& p) {
   stripWidth_ = goesOn ? carryKey_[1]
                        : ChooseStripWidth(R, r, p.width, p.height, std::clamp(p.threads, 1, 64), byOffset_);
   strips_ = (p.width + stripWidth_ - 1) / stripWidth_;
-  haveOut_ = out_.Reserve(size_t(strips_) * size_t(stripWidth_) * size_t(p.height) * sizeof(uint16_t));
+  const uint64_t outBytes = uint64_t(strips_) * uint64_t(stripWidth_) * uint64_t(p.height) * sizeof(uint16_t);
+  haveOut_ = outBytes <= SIZE_MAX / 4 && out_.Reserve(size_t(outBytes));
   if (!haveOut_) {
     strips_ = 0;
     return false;
@@ -176,6 +178,7 @@ bool HgNlMeansJob::Prepare(const HgNlParams& p) {
 bool HgNlMeansJob::Pages::Reserve(size_t bytes) {
   if (at_ && bytes <= bytes_) return true;
   Free();
+  if (bytes > SIZE_MAX / 4) return false;
   bytes = RoundUp(std::max<size_t>(bytes, 1), kLargePage);
   const size_t reach = bytes + kLargePage;
 #if defined(_WIN32)
@@ -210,9 +213,13 @@ void HgNlMeansJob::Pages::Free() {
 
 void HgNlMeansJob::PrepareBlock(int32_t slots) {
   const hg_nl::ScratchSize z = hg_nl::ScratchFor(p_.searchRadius, p_.patchRadius, stripWidth_, p_.height, byOffset_);
-  slotFloatsAt_ = RoundUp(size_t(z.vsum + z.wring + z.hs + z.acc + z.inv) * sizeof(double), 64);
-  slotBytes_ = RoundUp(slotFloatsAt_ + (size_t(z.bring + z.ws + z.wt) + 1) * sizeof(float), kLargePage);
+  const uint64_t doubles = uint64_t(z.vsum + z.wring + z.hs + z.acc + z.inv) * sizeof(double);
+  const uint64_t floats = (uint64_t(z.bring + z.ws + z.wt) + 1) * sizeof(float);
   // (Without the block every thread takes scratch of its own.)
+  blockSlots_ = 0;
+  if ((doubles + floats) * uint64_t(slots) > SIZE_MAX / 8) return;
+  slotFloatsAt_ = RoundUp(size_t(doubles), 64);
+  slotBytes_ = RoundUp(slotFloatsAt_ + size_t(floats), kLargePage);
   blockSlots_ = block_.Reserve(slotBytes_ * size_t(slots)) ? slots : 0;
 }
 
