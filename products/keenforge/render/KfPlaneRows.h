@@ -12,6 +12,8 @@
 
 // RGB rows three values a pixel split eight pixels at a time where the processor has AVX2; the pixels done.
 int32_t KfSplitRgbAvx2(const uint8_t* p, int32_t bytes, int32_t n, int32_t* const* to);
+// Three runs back into RGB rows, clamped to 0..255 (8 bits) or 0..32768 (16 bits), eight pixels at a time; the pixels done.
+int32_t KfJoinRgbAvx2(int32_t* const* from, int32_t bytes, int32_t n, uint8_t* to);
 
 namespace kfplanes {
 
@@ -53,7 +55,12 @@ void SplitRow(const uint8_t* from, int32_t np, int32_t step, int32_t m, int32_t*
 }
 template <typename T>
 void JoinRow(int32_t* const* from, int32_t np, int32_t step, int32_t m, int32_t top, uint8_t* to) {
-  if (np == 3 && step == 3) return JoinPlanes<T, 3, 3>(from, m, top, to);
+  if (np == 3 && step == 3) {
+    const bool full = top == (sizeof(T) == 1 ? 255 : 32768);
+    const int32_t done = full && KfUseAvx2Rows() ? KfJoinRgbAvx2(from, int32_t(sizeof(T)), m, to) : 0;
+    int32_t* const rest[3] = {from[0] + done, from[1] + done, from[2] + done};
+    return JoinPlanes<T, 3, 3>(rest, m - done, top, to + ptrdiff_t(done) * 3 * ptrdiff_t(sizeof(T)));
+  }
   if (np == 3 && step == 4) return JoinPlanes<T, 3, 4>(from, m, top, to);
   if (np == 1 && step == 1) return JoinPlanes<T, 1, 1>(from, m, top, to);
   if (np == 1 && step == 2) return JoinPlanes<T, 1, 2>(from, m, top, to);

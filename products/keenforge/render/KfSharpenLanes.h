@@ -84,7 +84,8 @@ inline __attribute__((always_inline)) V Min(V a, V b) { return a < b ? a : b; }
 struct Consts {
   bool rgb, dual, adaptive, sixteen, grain, halo, shadows, highlights, blackPeak, whitePeak, edge, surface, soften, fade;
   bool resat, protect[3], highPass, blackWhite, hostMask;
-  bool allSharpened;  // Single Radius with the whole share on the sharpened value
+  bool allSharpened;   // Single Radius with the whole share on the sharpened value
+  bool noneSharpened;  // none of it: the edge map's mix alone
   V s, W, maxv, hiCap, loCap, shS, hlT, bpS, wpS, wpEdge, E1, S1, sf, sf100, w, w100, sp, sp100, fd, fd100;
   V rsBase, rsOff, mid;
   V k0, k1, k2, k255, k32768;
@@ -125,6 +126,7 @@ inline Consts Make(const KfAmounts& a) {
   k.w = Splat(double(w < 0 ? -w : w)), k.w100 = Splat(100.0 - double(w < 0 ? -w : w));
   k.sp = Splat(a.surfacePercent), k.sp100 = Splat(100 - a.surfacePercent);
   k.allSharpened = a.surfacePercent == 100;
+  k.noneSharpened = a.surfacePercent == 0;
   k.fd = Splat(a.fade), k.fd100 = Splat(100 - a.fade);
   // A divisor whose step is off has no reciprocal (it may be 0).
   auto recip = [](bool on, double b) { return Splat(on ? Recip(b) : 0.0); };
@@ -242,6 +244,9 @@ void SharpenRows(const KfAmounts& a, const Consts& k, const KfRun& in, int32_t n
     } else if (k.edge && k.allSharpened) {
       // (100 A + 0 M) / 100 is A: the edge map weighs nothing.
       for (int32_t c = 0; c < np; ++c) O[c] = A[c];
+    } else if (k.edge && k.noneSharpened) {
+      // (0 A + 100 M) / 100 is M.
+      for (int32_t c = 0; c < np; ++c) O[c] = Q(p[c] * (k.W - e) + A[c] * e, k.rW);
     } else if (k.edge) {
       for (int32_t c = 0; c < np; ++c) {
         const V M = Q(p[c] * (k.W - e) + A[c] * e, k.rW);

@@ -201,3 +201,42 @@ int32_t KfSplitRgbAvx2(const uint8_t* p, int32_t bytes, int32_t n, int32_t* cons
   }
   return i;
 }
+
+// kfplanes::JoinRow of three runs into RGB pixels three values apart, clamped
+// to 0..255 (8 bits) or 0..32768 (16 bits), eight pixels at a time; the pixels
+// done. The stores stay within the eight pixels' values.
+int32_t KfJoinRgbAvx2(int32_t* const* from, int32_t bytes, int32_t n, uint8_t* to) {
+  int32_t i = 0;
+  auto load = [from](int32_t c, int32_t at) __attribute__((always_inline)) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from[c] + at));
+  };
+  if (bytes == 1) {
+    for (; i + 8 <= n; i += 8, to += 24) Join3(load(0, i), load(1, i), load(2, i), to);
+    return i;
+  }
+  // Per lane (four pixels): r0-3 g0-3 from the unsigned pack, b0-3 twice; the
+  // pack's clamp to 0..65535 and a minimum make the one to 0..32768.
+#define KF_NONE2 -1, -1
+  const __m256i headRg = _mm256_setr_epi8(0, 1, 8, 9, KF_NONE2, 2, 3, 10, 11, KF_NONE2, 4, 5, 12, 13,
+                                          0, 1, 8, 9, KF_NONE2, 2, 3, 10, 11, KF_NONE2, 4, 5, 12, 13);
+  const __m256i headB = _mm256_setr_epi8(KF_NONE2, KF_NONE2, 0, 1, KF_NONE2, KF_NONE2, 2, 3, KF_NONE2, KF_NONE2,
+                                         KF_NONE2, KF_NONE2, 0, 1, KF_NONE2, KF_NONE2, 2, 3, KF_NONE2, KF_NONE2);
+  const __m256i tailRg = _mm256_setr_epi8(KF_NONE2, 6, 7, 14, 15, KF_NONE2, KF_NONE2, KF_NONE2, KF_NONE2, KF_NONE2,
+                                          KF_NONE2, 6, 7, 14, 15, KF_NONE2, KF_NONE2, KF_NONE2, KF_NONE2, KF_NONE2);
+  const __m256i tailB = _mm256_setr_epi8(4, 5, KF_NONE2, KF_NONE2, 6, 7, KF_NONE2, KF_NONE2, KF_NONE2, KF_NONE2,
+                                         4, 5, KF_NONE2, KF_NONE2, 6, 7, KF_NONE2, KF_NONE2, KF_NONE2, KF_NONE2);
+#undef KF_NONE2
+  const __m256i top = _mm256_set1_epi16(int16_t(32768));
+  for (; i + 8 <= n; i += 8, to += 48) {
+    const __m256i b = load(2, i);
+    const __m256i rg = _mm256_min_epu16(_mm256_packus_epi32(load(0, i), load(1, i)), top);
+    const __m256i bb = _mm256_min_epu16(_mm256_packus_epi32(b, b), top);
+    const __m256i head = _mm256_or_si256(_mm256_shuffle_epi8(rg, headRg), _mm256_shuffle_epi8(bb, headB));
+    const __m256i tail = _mm256_or_si256(_mm256_shuffle_epi8(rg, tailRg), _mm256_shuffle_epi8(bb, tailB));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm256_castsi256_si128(head));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 16), _mm256_castsi256_si128(tail));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 24), _mm256_extracti128_si256(head, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 40), _mm256_extracti128_si256(tail, 1));
+  }
+  return i;
+}

@@ -40,6 +40,8 @@ void KfMedianSpanAvx2(const void* data, int32_t elementBytes, int32_t width, int
 void KfChromaRgbRowAvx2(const int32_t* px, int32_t n, int32_t mid, int32_t elementBytes, void* out);
 int32_t KfSobelRowAvx2(const uint8_t* u, const uint8_t* m, const uint8_t* d, int32_t x, int32_t end, void* dst,
                        int32_t dstBytes, int32_t top);
+int32_t KfSobelRow16Avx2(const uint16_t* u, const uint16_t* m, const uint16_t* d, int32_t x, int32_t end, void* dst,
+                         int32_t dstBytes, int32_t top);
 #endif
 
 namespace {
@@ -113,6 +115,10 @@ void SobelMagnitudeRow(const FieldView& src, const FieldView& dst, int32_t y, in
     const bool wide = dst.elementBytes == 2 && top <= 65535;
     uint16_t* const out16 = static_cast<uint16_t*>(dst.data) + int64_t(y) * dst.xSize;
     alignas(16) int32_t out[4];
+    if (UseAvx2())
+      x = KfSobelRow16Avx2(u, m, d, x, last + 1,
+                           static_cast<uint8_t*>(dst.data) + int64_t(y) * dst.xSize * dst.elementBytes, dst.elementBytes,
+                           top);
     for (; x + 4 <= last + 1; x += 4) {
       const __m128i l0 = at(u, x - 1), c0 = at(u, x), r0 = at(u, x + 1);
       const __m128i l1 = at(m, x - 1), r1 = at(m, x + 1);
