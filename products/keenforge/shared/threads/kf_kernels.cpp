@@ -115,7 +115,8 @@ void SobelMagnitudeRow(const FieldView& src, const FieldView& dst, int32_t y, in
     const bool wide = dst.elementBytes == 2 && top <= 65535;
     uint16_t* const out16 = static_cast<uint16_t*>(dst.data) + int64_t(y) * dst.xSize;
     alignas(16) int32_t out[4];
-    if (UseAvx2())
+    // (The vector rows saturate where the scalar stores below would wrap: only tops the map's bytes hold.)
+    if (UseAvx2() && top <= (dst.elementBytes == 2 ? 65535 : 255))
       x = KfSobelRow16Avx2(u, m, d, x, last + 1,
                            static_cast<uint8_t*>(dst.data) + int64_t(y) * dst.xSize * dst.elementBytes, dst.elementBytes,
                            top);
