@@ -282,9 +282,8 @@ int main(int argc, char** argv) {
       for (const int32_t n : counts) {
         const double ms = TimeRender(im, s, n, rounds);
         if (n == 1) single = ms;
-        const int32_t capped = std::min(n, 16);
         std::printf("  %2d-bit %-8s %2d threads: %9.1f ms  speed-up %5.2f (target %.1f)\n", sixteen ? 16 : 8,
-                    kNames[s], n, ms, single / ms, capped <= 8 ? 0.8 * capped : 6.4);
+                    kNames[s], n, ms, single / ms, benchclock::SpeedUpTarget(n));
         if (!sixteen && (n == 1 || n == cores)) std::printf("measure %s %d %.1f\n", kNames[s], n, ms);
       }
     }

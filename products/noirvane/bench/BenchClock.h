@@ -12,4 +12,8 @@ inline double Now() {
   return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
 }
 
+// The speed-up a render on n threads should reach over one: 0.8 n up to 8
+// threads, 0.7 n beyond (all of a larger machine's processors).
+inline double SpeedUpTarget(int n) { return n <= 8 ? 0.8 * n : 0.7 * n; }
+
 }  // namespace benchclock

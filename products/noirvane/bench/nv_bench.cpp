@@ -438,7 +438,7 @@ int main(int argc, char** argv) {
         const double ms = TimeRender(im, heavy, n, rounds, false);
         if (n == 1) single = ms;
         std::printf("  %2d-bit %-7s %2d threads: %8.1f ms  speed-up %5.2f (target %.1f), processors used %.1f\n",
-                    sixteen ? 16 : 8, heavy ? "heavy" : "default", n, ms, single / ms, n <= 8 ? 0.8 * n : 6.4,
+                    sixteen ? 16 : 8, heavy ? "heavy" : "default", n, ms, single / ms, benchclock::SpeedUpTarget(n),
                     sLastCpuShare);
       }
     }

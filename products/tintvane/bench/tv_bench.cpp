@@ -378,7 +378,7 @@ int main(int argc, char** argv) {
         const double ms = TimeRender(im, s, n, rounds, false, false);
         if (n == 1) single = ms;
         std::printf("  %2d-bit %-7s %2d threads: %9.1f ms  speed-up %5.2f (target %.1f)\n", sixteen ? 16 : 8,
-                    s == kHeavy ? "heavy" : "default", n, ms, single / ms, n <= 8 ? 0.8 * n : 0.7 * n);
+                    s == kHeavy ? "heavy" : "default", n, ms, single / ms, benchclock::SpeedUpTarget(n));
       }
     }
     if (!sixteen) {

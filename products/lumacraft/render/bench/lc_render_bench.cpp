@@ -275,7 +275,7 @@ int main(int argc, char** argv) {
         const double ms = TimeFull(sixteen, Named(name), n, rounds);
         if (n == 1) one = ms;
         std::printf("  %2d-bit %-10s %2d threads %8.1f ms, speed-up %5.2f (target %.1f)\n", sixteen ? 16 : 8, name, n,
-                    ms, one / ms, 0.8 * std::min(n, 8));
+                    ms, one / ms, benchclock::SpeedUpTarget(n));
         std::printf("render %d-bit-%s %d %.1f\n", sixteen ? 16 : 8, name, n, ms);
         std::fflush(stdout);
       }

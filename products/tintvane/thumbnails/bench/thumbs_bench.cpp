@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
       if (n == 1) single = ms, firstHash = hash;
       same = same && hash == firstHash;
       std::printf("  %-18s %2d threads: %8.1f ms for %3d thumbs (%.2f ms each)  speed-up %5.2f (target %.1f)\n",
-                  run.name, n, ms, count, ms / std::max(count, 1), single / ms, n <= 8 ? 0.8 * n : 6.4);
+                  run.name, n, ms, count, ms / std::max(count, 1), single / ms, benchclock::SpeedUpTarget(n));
       if (n == 1 || n == cores) std::printf("measure %s %d %.1f %d\n", run.name, n, ms, count);
     }
   }
