@@ -102,10 +102,10 @@ def speedups(times):
 
 def print_speedups(times):
     """Prints speedups(times) against the products' target, 0.8 x N up to 8
-    threads (6.4 beyond)."""
-    print("Speed-up over one thread (target >= 0.8 x N up to 8 threads):")
+    threads and 0.7 x N on more (all of a larger machine's processors)."""
+    print("Speed-up over one thread (target >= 0.8 x N up to 8 threads, 0.7 x N beyond):")
     for name, threads, up in speedups(times):
-        target = 0.8 * min(threads, 8)
+        target = 0.8 * threads if threads <= 8 else 0.7 * threads
         print("  %-28s %2d threads: %5.2fx (target >= %.1f) %s"
               % (name, threads, up, target, "met" if up >= target else "not met"))
 
