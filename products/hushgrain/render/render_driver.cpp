@@ -379,6 +379,10 @@ int32_t HushgrainRender(FilterContext* c) {
       Stage("working planes");
     }
     Stage("set-up");
+    // A render without the dialog lends the Cr plane, its pages touched, to
+    // the luminance pass for its result, and the sharpening's edge plane of the
+    // same size takes it after: neither faults fresh pages nor waits for a free.
+    const bool lendCr = !dialog && lumPlane && chromaPlanes && !strips;
     // 13. Chroma pass.
     if (colOn && chromaRedo && !stop) {
       gKeys[kCacheChroma].clear();
@@ -419,13 +423,13 @@ int32_t HushgrainRender(FilterContext* c) {
         AllocArray(kHgCrFiltered, w, chromaH, 1, 2);
         if (Exists(kHgCrFiltered))
           HushgrainSigmaMeanThreads(Plane(kHgCrPlane) - skip, Plane(kHgCrFiltered), w, chromaH, 2, rc, tcr, B);
-        FreeArray(kHgCrPlane);
+        if (!lendCr) FreeArray(kHgCrPlane);
         base += h;
         progress(base);
         Stage("chroma Cr");
       }
       FreeArray(kHgCbPlane);
-      FreeArray(kHgCrPlane);
+      if (!lendCr) FreeArray(kHgCrPlane);
       if (chromaPlanes && Sized(kHgCbFiltered, w, chromaH) && Sized(kHgCrFiltered, w, chromaH))
         gKeys[kCacheChroma] = chromaKey;
     }
@@ -552,13 +556,20 @@ int32_t HushgrainRender(FilterContext* c) {
           // A band filters lumUp rows above it and lumDown below; the map holds
           // mapUp and mapDown rows beyond those.
           const uint8_t* map = mapData ? mapData + size_t(mapUp) * w : nullptr;
+          void* lent = lendCr ? GetArrayPointer(kHgCrPlane) : nullptr;
+          const size_t lentBytes = lent ? size_t(ArrayByteCount(kHgCrPlane)) : 0;
           HushgrainNlMeansThreads(Plane(kHgLumPlane) - size_t(lumUp) * pw, w, h + lumUp + lumDown, 2, V(1), rl, rp,
-                                  map, B, base, total, mapUp, mapDown, bandTop, nextBandTop);
+                                  map, B, base, total, mapUp, mapDown, bandTop, nextBandTop, lent, lentBytes);
         }
         base += lumRows;
         progress(base);
         Stage("luminance (non-local means)");
         if (mapAsKeyed) gKeys[kCacheLum] = lumKey;
+      }
+      // The lent plane's block for the edge plane (pw x ph samples too).
+      if (Exists(kHgCrPlane) && lendCr) {
+        if (sharpOn && V(kHgSurface) < 100 && !stop) ParkArray(kHgCrPlane);
+        else FreeArray(kHgCrPlane);
       }
       // The effect workers read the map and the chroma from the region's first row.
       if (mapData && mapTop < y0)
@@ -647,9 +658,11 @@ int32_t HushgrainRender(FilterContext* c) {
 int32_t HushgrainAfterRender(FilterContext* c) {
   // The passes' results are kept for the dialog's previews only.
   if (!c->dialogShown) {
-    for (const int32_t slot : {kHgLumPlane, kHgCbFiltered, kHgCrFiltered, kHgLumBlurred, kHgEdges, kHgStrengthMap,
-                               kHgMapTerms, kHgLumSource})
+    for (const int32_t slot : {kHgLumPlane, kHgCbPlane, kHgCrPlane, kHgCbFiltered, kHgCrFiltered, kHgLumBlurred,
+                               kHgEdges, kHgStrengthMap, kHgMapTerms, kHgLumSource})
       FreeArray(slot);
+    // (A lent plane's block the edge plane did not take.)
+    ReleaseParkedArrays();
     HushgrainFreePassScratch();
   }
   HushgrainSyncEasyLevels();
