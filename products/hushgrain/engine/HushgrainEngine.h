@@ -71,6 +71,10 @@ struct HgNlParams {
   // The threads that will share the strips: their count becomes a multiple of
   // it, so the threads get equal shares (the bytes do not depend on it).
   int32_t threads = 1;
+  // Memory the caller lends for the result (too small or null: the job's
+  // own); its pages already touched, the pass neither faults them nor frees them.
+  void* result = nullptr;
+  size_t resultBytes = 0;
 };
 
 // The constants of a pass.
@@ -106,6 +110,9 @@ class HgNlMeansJob {
   // (once Complete holds, each row by one caller), then Release frees the
   // result buffer and ends the pass.
   void FinishRows(int32_t y0, int32_t y1);
+  // The threads' scratch given back (a plane that keeps none), for a caller
+  // that frees it beside the copy back rather than after it.
+  void ReleaseScratch();
   void Release();
   // Frees what Release keeps for the next pass of a preview-sized plane.
   void FreeKept();
@@ -144,6 +151,7 @@ class HgNlMeansJob {
   // so the threads first touch pages of their own strips; every element is
   // written by its strip before it is read: no clearing.
   Pages out_;
+  char* lent_ = nullptr;
   bool haveOut_ = false;
   // Planes up to this size (previews) keep their result and scratch buffers.
   static constexpr int64_t kKeepScratchPixels = int64_t(2) << 20;
@@ -252,7 +260,8 @@ int32_t HushgrainSigmaMeanWorker(int32_t index);
 int32_t HushgrainNlMeansThreads(void* plane, int32_t width, int32_t height, int32_t bytesPerSample, int32_t strength,
                                 int32_t searchRadius, int32_t patchRadius, const uint8_t* map, int32_t border,
                                 int32_t progressBase, int32_t progressTotal, int32_t mapAbove = 0,
-                                int32_t mapBelow = 0, int32_t bandTop = 0, int32_t nextBandTop = -1);
+                                int32_t mapBelow = 0, int32_t bandTop = 0, int32_t nextBandTop = -1,
+                                void* result = nullptr, size_t resultBytes = 0);
 bool HushgrainTakePassStop();
 int32_t HushgrainNlMeansWorker8(int32_t index);
 int32_t HushgrainNlMeansWorker16(int32_t index);

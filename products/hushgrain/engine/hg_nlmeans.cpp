@@ -158,7 +158,8 @@ bool HgNlMeansJob::Prepare(const HgNlParams& p) {
                        : ChooseStripWidth(R, r, p.width, p.height, std::clamp(p.threads, 1, 64), byOffset_);
   strips_ = (p.width + stripWidth_ - 1) / stripWidth_;
   const uint64_t outBytes = uint64_t(strips_) * uint64_t(stripWidth_) * uint64_t(p.height) * sizeof(uint16_t);
-  haveOut_ = outBytes <= SIZE_MAX / 4 && out_.Reserve(size_t(outBytes));
+  lent_ = p.result && outBytes <= p.resultBytes ? static_cast<char*>(p.result) : nullptr;
+  haveOut_ = lent_ || (outBytes <= SIZE_MAX / 4 && out_.Reserve(size_t(outBytes)));
   if (!haveOut_) {
     strips_ = 0;
     return false;
@@ -350,13 +351,23 @@ void HgNlMeansJob::Finish() {
   Release();
 }
 
+void HgNlMeansJob::ReleaseScratch() {
+  if (KeepsScratch()) return;
+  slots_.clear();
+  block_.Free();
+  blockSlots_ = 0;
+}
+
 void HgNlMeansJob::Release() {
   if (!KeepsScratch()) FreeKept();
+  // The lent memory is the caller's again.
+  if (lent_) lent_ = nullptr, haveOut_ = false;
   strips_ = 0;
 }
 
 void HgNlMeansJob::FreeKept() {
   out_.Free();
+  lent_ = nullptr;
   haveOut_ = false;
   slots_.clear();
   block_.Free();
@@ -364,7 +375,7 @@ void HgNlMeansJob::FreeKept() {
 }
 
 uint16_t* HgNlMeansJob::StripOut(int32_t s) const {
-  return reinterpret_cast<uint16_t*>(out_.data()) + size_t(s) * size_t(stripWidth_) * size_t(p_.height);
+  return reinterpret_cast<uint16_t*>(lent_ ? lent_ : out_.data()) + size_t(s) * size_t(stripWidth_) * size_t(p_.height);
 }
 
 void HgNlMeansJob::FinishRows(int32_t y0, int32_t y1) {

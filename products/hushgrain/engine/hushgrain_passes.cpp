@@ -36,10 +36,14 @@ int32_t NlWorker(int32_t index) {
   return 1;
 }
 
-// The result back into the plane, each thread an equal run of rows.
+// The result back into the plane, each thread an equal run of rows; on three
+// threads or more the last gives the scratch back meanwhile instead (the
+// system takes pages back on one thread, and the copy is bound by memory).
 int32_t NlFinishWorker(int32_t index) {
   const int64_t h = gNlFinishRows;
-  gNl.FinishRows(int32_t(h * index / gPassThreads), int32_t(h * (index + 1) / gPassThreads));
+  const int32_t copiers = gPassThreads > 2 ? gPassThreads - 1 : gPassThreads;
+  if (index >= copiers) gNl.ReleaseScratch();
+  else gNl.FinishRows(int32_t(h * index / copiers), int32_t(h * (index + 1) / copiers));
   return 1;
 }
 }  // namespace
@@ -81,12 +85,13 @@ int32_t HushgrainNlMeansWorker16(int32_t index) { return NlWorker(index); }
 int32_t HushgrainNlMeansThreads(void* plane, int32_t width, int32_t height, int32_t bytesPerSample, int32_t strength,
                                 int32_t searchRadius, int32_t patchRadius, const uint8_t* map, int32_t border,
                                 int32_t progressBase, int32_t progressTotal, int32_t mapAbove, int32_t mapBelow,
-                                int32_t bandTop, int32_t nextBandTop) {
+                                int32_t bandTop, int32_t nextBandTop, void* result, size_t resultBytes) {
   HgNlParams p;
   p.plane = plane, p.width = width, p.height = height, p.bytes = bytesPerSample == 2 ? 2 : 1;
   p.strength = strength, p.searchRadius = searchRadius, p.patchRadius = patchRadius;
   p.map = map, p.border = border, p.mapAbove = std::max(0, mapAbove), p.mapBelow = std::max(0, mapBelow);
   p.bandTop = bandTop, p.nextBandTop = nextBandTop;
+  p.result = result, p.resultBytes = resultBytes;
   p.threads = HushgrainPassThreads();
   if (!gNl.Prepare(p)) return 1;
   gPassThreads = std::min(HushgrainPassThreads(), std::max(gNl.StripCount(), 1));

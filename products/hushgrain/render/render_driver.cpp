@@ -11,6 +11,7 @@
 #include "framework/Controls.h"
 #include "framework/Events.h"
 #include "framework/FilterContext.h"
+#include "framework/PixelAccess.h"
 #include "framework/Preview.h"
 #include "framework/Progress.h"
 #include "framework/Sampling.h"
@@ -352,23 +353,44 @@ int32_t HushgrainRender(FilterContext* c) {
           std::memcpy(Y + size_t(r0) * size_t(pw), kept + size_t(r0) * size_t(pw), size_t(r1 - r0) * size_t(pw) * 2);
           return;
         }
+        auto scale = [&](int32_t sum) { return sixteen ? sum / 1000 : int32_t(double(sum) * 0.12850196078431372); };
+        auto put = [&](size_t at, int32_t R, int32_t G, int32_t Bl) {
+          if (lumPlane) Y[at] = uint16_t(std::clamp(scale(299 * R + 587 * G + 114 * Bl), 0, 32768));
+          if (chromaPlanes) {
+            Cb[at] = uint16_t(std::clamp(scale(500 * Bl - 331 * G - 169 * R) + 16384, 0, 65535));
+            Cr[at] = uint16_t(std::clamp(scale(500 * R - 419 * G - 81 * Bl) + 16384, 0, 65535));
+          }
+        };
+        const int32_t planes = grey ? 1 : 3, bytes = sixteen ? 2 : 1;
+        const size_t stride = size_t(std::max(c->sourcePlanes, 1)) * size_t(bytes);
+        auto sample = [&](const uint8_t* p) -> int32_t {
+          if (!sixteen) return *p;
+          uint16_t v;
+          std::memcpy(&v, p, 2);
+          return v;
+        };
+        auto viaAccessor = [&](int32_t y, size_t row, int32_t xa, int32_t xb) {
+          for (int32_t x = xa; x < xb; ++x) {
+            const size_t at = row + size_t(x - x0 + B);
+            if (!grey) put(at, in(x, y, 0), in(x, y, 1), in(x, y, 2));
+            else if (lumPlane) Y[at] = uint16_t(sixteen ? in(x, y, 0) : in(x, y, 0) * 32768 / 255);
+          }
+        };
         for (int32_t y = y0 - B + r0; y < y0 - B + r1; ++y) {
           const size_t row = size_t(y - y0 + B) * size_t(pw);
-          for (int32_t x = x0 - B; x < x1 + B; ++x) {
-            const size_t at = row + size_t(x - x0 + B);
-            if (grey) {
-              if (lumPlane) Y[at] = uint16_t(sixteen ? in(x, y, 0) : in(x, y, 0) * 32768 / 255);
-              continue;
+          // The region's columns straight from the input's memory where it is
+          // plain (the samples the accessor reads, its clamped row included);
+          // the border columns, which clamp, through the accessor.
+          const uint8_t* p = InputRowSpan(x0, x1 - 1, y, bytes, planes);
+          if (!p) {
+            viaAccessor(y, row, x0 - B, x1 + B);
+          } else {
+            viaAccessor(y, row, x0 - B, x0);
+            for (size_t at = row + size_t(B), end = at + size_t(w); at < end; ++at, p += stride) {
+              if (!grey) put(at, sample(p), sample(p + bytes), sample(p + 2 * bytes));
+              else if (lumPlane) Y[at] = uint16_t(sixteen ? sample(p) : sample(p) * 32768 / 255);
             }
-            const int32_t R = in(x, y, 0), G = in(x, y, 1), Bl = in(x, y, 2);
-            auto scale = [&](int32_t sum) {
-              return sixteen ? sum / 1000 : int32_t(double(sum) * 0.12850196078431372);
-            };
-            if (lumPlane) Y[at] = uint16_t(std::clamp(scale(299 * R + 587 * G + 114 * Bl), 0, 32768));
-            if (chromaPlanes) {
-              Cb[at] = uint16_t(std::clamp(scale(500 * Bl - 331 * G - 169 * R) + 16384, 0, 65535));
-              Cr[at] = uint16_t(std::clamp(scale(500 * R - 419 * G - 81 * Bl) + 16384, 0, 65535));
-            }
+            viaAccessor(y, row, x1, x1 + B);
           }
           if (keep) std::memcpy(keep + row, Y + row, size_t(pw) * 2);
         }
@@ -379,6 +401,10 @@ int32_t HushgrainRender(FilterContext* c) {
       Stage("working planes");
     }
     Stage("set-up");
+    // A render without the dialog lends the Cr plane, its pages touched, to
+    // the luminance pass for its result, and the sharpening's edge plane of the
+    // same size takes it after: neither faults fresh pages nor waits for a free.
+    const bool lendCr = !dialog && lumPlane && chromaPlanes && !strips;
     // 13. Chroma pass.
     if (colOn && chromaRedo && !stop) {
       gKeys[kCacheChroma].clear();
@@ -412,20 +438,28 @@ int32_t HushgrainRender(FilterContext* c) {
         AllocArray(kHgCbFiltered, w, chromaH, 1, 2);
         if (Exists(kHgCbFiltered))
           HushgrainSigmaMeanThreads(Plane(kHgCbPlane) - skip, Plane(kHgCbFiltered), w, chromaH, 2, rc, tcb, B);
-        FreeArray(kHgCbPlane);
+        if (dialog) {
+          FreeArray(kHgCbPlane);
+          AllocArray(kHgCrFiltered, w, chromaH, 1, 2);
+        } else {
+          // The filtered Cr in the Cb plane's block (it has the room): its pages
+          // are touched already, and nothing waits for the block's free.
+          FreeArray(kHgCrFiltered);
+          SwapArrays(kHgCbPlane, kHgCrFiltered);
+          AllocArrayInRoom(kHgCrFiltered, w, chromaH, 1, 2);
+        }
         base += h;
         progress(base);
         Stage("chroma Cb");
-        AllocArray(kHgCrFiltered, w, chromaH, 1, 2);
         if (Exists(kHgCrFiltered))
           HushgrainSigmaMeanThreads(Plane(kHgCrPlane) - skip, Plane(kHgCrFiltered), w, chromaH, 2, rc, tcr, B);
-        FreeArray(kHgCrPlane);
+        if (!lendCr) FreeArray(kHgCrPlane);
         base += h;
         progress(base);
         Stage("chroma Cr");
       }
       FreeArray(kHgCbPlane);
-      FreeArray(kHgCrPlane);
+      if (!lendCr) FreeArray(kHgCrPlane);
       if (chromaPlanes && Sized(kHgCbFiltered, w, chromaH) && Sized(kHgCrFiltered, w, chromaH))
         gKeys[kCacheChroma] = chromaKey;
     }
@@ -552,13 +586,20 @@ int32_t HushgrainRender(FilterContext* c) {
           // A band filters lumUp rows above it and lumDown below; the map holds
           // mapUp and mapDown rows beyond those.
           const uint8_t* map = mapData ? mapData + size_t(mapUp) * w : nullptr;
+          void* lent = lendCr ? GetArrayPointer(kHgCrPlane) : nullptr;
+          const size_t lentBytes = lent ? size_t(ArrayByteCount(kHgCrPlane)) : 0;
           HushgrainNlMeansThreads(Plane(kHgLumPlane) - size_t(lumUp) * pw, w, h + lumUp + lumDown, 2, V(1), rl, rp,
-                                  map, B, base, total, mapUp, mapDown, bandTop, nextBandTop);
+                                  map, B, base, total, mapUp, mapDown, bandTop, nextBandTop, lent, lentBytes);
         }
         base += lumRows;
         progress(base);
         Stage("luminance (non-local means)");
         if (mapAsKeyed) gKeys[kCacheLum] = lumKey;
+      }
+      // The lent plane's block for the edge plane (pw x ph samples too).
+      if (Exists(kHgCrPlane) && lendCr) {
+        if (sharpOn && V(kHgSurface) < 100 && !stop) ParkArray(kHgCrPlane);
+        else FreeArray(kHgCrPlane);
       }
       // The effect workers read the map and the chroma from the region's first row.
       if (mapData && mapTop < y0)
@@ -647,9 +688,11 @@ int32_t HushgrainRender(FilterContext* c) {
 int32_t HushgrainAfterRender(FilterContext* c) {
   // The passes' results are kept for the dialog's previews only.
   if (!c->dialogShown) {
-    for (const int32_t slot : {kHgLumPlane, kHgCbFiltered, kHgCrFiltered, kHgLumBlurred, kHgEdges, kHgStrengthMap,
-                               kHgMapTerms, kHgLumSource})
+    for (const int32_t slot : {kHgLumPlane, kHgCbPlane, kHgCrPlane, kHgCbFiltered, kHgCrFiltered, kHgLumBlurred,
+                               kHgEdges, kHgStrengthMap, kHgMapTerms, kHgLumSource})
       FreeArray(slot);
+    // (A lent plane's block the edge plane did not take.)
+    ReleaseParkedArrays();
     HushgrainFreePassScratch();
   }
   HushgrainSyncEasyLevels();
