@@ -362,6 +362,8 @@ int32_t HushgrainRender(FilterContext* c) {
           }
         };
         const int32_t planes = grey ? 1 : 3, bytes = sixteen ? 2 : 1;
+        // Memory stands in for the accessor only where it is the plain reader of that depth.
+        const bool raw = in == (sixteen ? GetInputPixel16 : GetInputPixel8);
         const size_t stride = size_t(std::max(c->sourcePlanes, 1)) * size_t(bytes);
         auto sample = [&](const uint8_t* p) -> int32_t {
           if (!sixteen) return *p;
@@ -381,7 +383,7 @@ int32_t HushgrainRender(FilterContext* c) {
           // The region's columns straight from the input's memory where it is
           // plain (the samples the accessor reads, its clamped row included);
           // the border columns, which clamp, through the accessor.
-          const uint8_t* p = InputRowSpan(x0, x1 - 1, y, bytes, planes);
+          const uint8_t* p = raw ? InputRowSpan(x0, x1 - 1, y, bytes, planes) : nullptr;
           if (!p) {
             viaAccessor(y, row, x0 - B, x1 + B);
           } else {
