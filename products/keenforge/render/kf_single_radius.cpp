@@ -543,7 +543,7 @@ class FusedBand final : public KfWorkerRowSource {
   }
   // The next run of the rows dealt; false when none is left.
   bool Deal() {
-    const int32_t count = j_.h - j_.fixedRows, parts = 4 * j_.threads;
+    const int32_t count = j_.h - j_.fixedRows, parts = 2 * j_.threads;
     int32_t at = j_.dealt.load(std::memory_order_relaxed);
     for (;;) {
       if (at >= count) return false;
