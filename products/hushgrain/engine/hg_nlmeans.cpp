@@ -60,20 +60,18 @@ int32_t ChooseStripWidth(int32_t R, int32_t r, int32_t width, int32_t height, in
   // thread: no thread is left with a last strip alone, and strips only narrow.
   if (threads > 1) {
     const int64_t rounds = (width + s * threads - 1) / (s * threads);
-    const int64_t even = (width + rounds * threads - 1) / (rounds * threads);
     // Row by row, the width in whole eights (the rows' vector loops then
     // leave no scalar tail: a width of 94 took 15 % longer than one of 96),
     // the narrowest round of columns a thread takes, within those rounds and
     // with fewer idle shares in the last round than there are rounds.
     int64_t best = 0, span = 0;
-    const int64_t most = (width + s - 1) / s, limit = (most + threads - 1) / threads;
-    for (int64_t c = byOffset ? 0 : s / 8 * 8; c >= 8; c -= 8) {
+    for (int64_t c = s / 8 * 8; !byOffset && c >= 8; c -= 8) {
       const int64_t strips = (width + c - 1) / c, n = (strips + threads - 1) / threads;
-      if (n > limit) break;
+      if (n > rounds) break;
       if (n * threads - strips >= n) continue;
       if (best == 0 || n * c < span) best = c, span = n * c;
     }
-    s = best > 0 ? best : even;
+    s = best > 0 ? best : (width + rounds * threads - 1) / (rounds * threads);
   }
   return int32_t(std::max<int64_t>(s, 1));
 }
