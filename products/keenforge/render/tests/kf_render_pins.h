@@ -580,3 +580,9 @@ const uint64_t kDefaultTopValuePins[] = {
 0x9b02438478745614ull, 0x675b2e4f3c0bf983ull, 0x94cc15b5e3913b8cull, 0x56eabf1b57e94f87ull,
 0x94cc15b5e3913b8cull, 0x56eabf1b57e94f87ull, 0x94cc15b5e3913b8cull, 0x56eabf1b57e94f87ull,
 };
+
+// The default final pass over a large picture of odd width (LargeDefaultRendersKeepTheirPinnedBytes).
+const uint64_t kLargeDefaultPins[] = {
+0x296f086f069746a3ull, 0x296f086f069746a3ull, 0x296f086f069746a3ull, 0x5c2ba3506885cf71ull,
+0x5c2ba3506885cf71ull, 0x5c2ba3506885cf71ull,
+};

@@ -925,6 +925,43 @@ TEST_F(KeenforgeRenderTest, DefaultTopValueRendersKeepTheirPinnedBytes) {
   if (!print) EXPECT_EQ(at, std::size(kDefaultTopValuePins));
 }
 
+// The default final pass over a picture of many rows and an odd width (rows
+// starting at every alignment), 8 and 16 bits on 1, 8 and 15 threads: the
+// dealt half goes out in runs of every size down to the smallest, each
+// starting its rings afresh.
+TEST_F(KeenforgeRenderTest, LargeDefaultRendersKeepTheirPinnedBytes) {
+  const Image photo = Photo();
+  Image large;
+  large.w = 1203, large.h = 1601;
+  large.px.resize(size_t(large.w) * large.h * 3);
+  uint32_t state = 977;
+  for (int32_t y = 0; y < large.h; ++y)
+    for (int32_t x = 0; x < large.w; ++x) {
+      const int32_t px = x % (2 * photo.w), py = y % (2 * photo.h);
+      const int32_t sx = px < photo.w ? px : 2 * photo.w - 1 - px, sy = py < photo.h ? py : 2 * photo.h - 1 - py;
+      for (int32_t c = 0; c < 3; ++c) {
+        state = state * 1664525u + 1013904223u;
+        large.at(x, y, c) = uint16_t(std::clamp(int32_t(photo.at(sx, sy, c)) + int32_t(state >> 29) - 4, 0, 255));
+      }
+    }
+  const bool print = std::getenv("KF_PRINT_PINS") != nullptr;
+  size_t at = 0;
+  for (const int32_t mode : {3, 11}) {
+    const Image im = Convert(large, mode);
+    for (const int32_t n : {1, 8, 15}) {
+      Begin();
+      Set(0, 150);
+      const uint64_t h = HashOf(Render(im, n));
+      if (print) std::printf("0x%016llxull,%s", static_cast<unsigned long long>(h), ++at % 4 ? " " : "\n");
+      else {
+        ASSERT_LT(at, std::size(kLargeDefaultPins));
+        EXPECT_EQ(h, kLargeDefaultPins[at++]) << "mode " << mode << ", " << n << " threads";
+      }
+    }
+  }
+  if (!print) EXPECT_EQ(at, std::size(kLargeDefaultPins));
+}
+
 // A default final pass makes no grey copy, blur or edge map array (its bands
 // make their rows), while an edge blur, the recursive blur or a picture
 // shorter than the kernel's reach keeps the whole maps; the edge mean is the
