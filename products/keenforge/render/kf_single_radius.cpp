@@ -426,6 +426,9 @@ void RunShares(ThreadRoutine share, int32_t threads) {
     for (int32_t t = 0; t < threads; ++t) share(t);
 }
 
+// Image rows next .. end - 1 as one word, so that a share's rows are taken by one exchange.
+uint64_t Span(int32_t next, int32_t end) { return uint64_t(uint32_t(next)) << 32 | uint32_t(end); }
+
 // The default method's final pass per band of rows. Each band keeps its grey
 // rows in a ring (the last two slots doubled after the end, so any three
 // consecutive rows lie one after another for the edge map's row), the blur's
@@ -440,12 +443,16 @@ struct FusedJob {
   bool sixteen = false, edge = false;
   int32_t xmin = 0, xmax = 0, ymin = 0, ymax = 0;
   int64_t progressDone = 0, progressPass = 1, progressTotal = 1;
-  // Rows 0 .. fixedRows - 1 in one band per share; the rest dealt as the
-  // shares ask, in runs that shrink as the rows run out (never below minRun),
-  // so that a share held up by the system does not hold up the pass and the
-  // shares end close together. dealt counts the rows dealt.
-  int32_t fixedRows = 0, minRun = 1;
-  std::atomic<int32_t> dealt{0}, rowsBegun{0};
+  // Each share owns a span of rows (next << 32 | end), one band per share to
+  // begin with, and takes kChunk rows at a time from its top: they follow the
+  // rows already in its rings. A share whose span is empty takes the lower
+  // half of the largest span left (at least minSteal rows), so that a share
+  // held up by the system does not hold up the pass; only such a take starts
+  // its rings afresh (recomputing the rows above it that the share before also makes).
+  static constexpr int32_t kChunk = 4;
+  int32_t minSteal = 1;
+  std::atomic<uint64_t> spans[kKeenforgeMaxThreads];
+  std::atomic<int32_t> rowsBegun{0};
   KfEdgeTally tallies[kKeenforgeMaxThreads];
 };
 FusedJob gFused;
@@ -461,9 +468,6 @@ class FusedBand final : public KfWorkerRowSource {
     ring_.resize(size_t(j.taps) * size_t(X));
     a0_.resize(size_t(j.w));
     if (j.edge) edge_.resize(size_t(3) * X);
-    // The share's fixed rows first, then the rows dealt.
-    const int32_t f = j.fixedRows, n = j.threads;
-    Start(int32_t(int64_t(f) * index / n), int32_t(int64_t(f) * (index + 1) / n));
   }
 
   bool Next(int32_t* y) override {
@@ -528,30 +532,50 @@ class FusedBand final : public KfWorkerRowSource {
 
  private:
   static constexpr bool kBytes = sizeof(T) == 1;
-  // Image rows ya .. yb - 1 of the render area: storage rows from m + ya. The
-  // column pass's last k rows read the results of rows from Y - 2k on: a run
-  // that reaches them also makes those and keeps them.
-  void Start(int32_t ya, int32_t yb) {
+  // Image rows ya .. yb - 1 of the render area: storage rows from m + ya,
+  // the first rows of a span ending at image row `last`. The column pass's
+  // last k rows read the results of rows from Y - 2k on: a span that reaches
+  // them also makes those and keeps them (whatever part of it is later taken away).
+  void Start(int32_t ya, int32_t yb, int32_t last) {
     const int32_t k = j_.k;
     tStart_ = j_.m + ya, tEnd_ = j_.m + yb, t_ = tStart_;
     if (ya >= yb) return;
-    farEnd_ = tEnd_ > j_.Y - k;
+    live_ = true;
+    farEnd_ = j_.m + last > j_.Y - k;
     t_ = farEnd_ ? std::min(tStart_, j_.Y - 2 * k) : tStart_;
     if (farEnd_) tail_.resize(size_t(2 * k) * j_.w);
     greyNext_ = std::max(0, t_ - k);
     for (int32_t p = t_ - k; p < t_ + k && p < j_.Y; ++p) Load(p);
   }
-  // The next run of the rows dealt; false when none is left.
+  // The next rows: the top of the share's own span, else a part of another's;
+  // false when none is left.
   bool Deal() {
-    const int32_t count = j_.h - j_.fixedRows, parts = 2 * j_.threads;
-    int32_t at = j_.dealt.load(std::memory_order_relaxed);
+    std::atomic<uint64_t>& own = j_.spans[index_];
+    for (uint64_t s = own.load(std::memory_order_relaxed);;) {
+      const int32_t next = int32_t(s >> 32), end = int32_t(uint32_t(s));
+      if (next >= end) break;
+      const int32_t to = std::min(end, next + FusedJob::kChunk);
+      if (!own.compare_exchange_weak(s, Span(to, end), std::memory_order_relaxed)) continue;
+      // Only this share moves its span's top: the rows go on from its last.
+      if (live_ && j_.m + next == tEnd_) tEnd_ = j_.m + to;
+      else Start(next, to, end);
+      return true;
+    }
     for (;;) {
-      if (at >= count) return false;
-      const int32_t size = std::min(count - at, std::max(j_.minRun, (count - at) / parts));
-      if (!j_.dealt.compare_exchange_weak(at, at + size, std::memory_order_relaxed)) continue;
-      Start(j_.fixedRows + at, j_.fixedRows + at + size);
-      if (t_ < tEnd_) return true;
-      at = j_.dealt.load(std::memory_order_relaxed);
+      int32_t most = 0, from = -1;
+      uint64_t seen = 0;
+      for (int32_t i = 0; i < j_.threads; ++i) {
+        const uint64_t s = j_.spans[i].load(std::memory_order_relaxed);
+        const int32_t left = int32_t(uint32_t(s)) - int32_t(s >> 32);
+        if (left > most) most = left, from = i, seen = s;
+      }
+      if (from < 0 || most / 2 < j_.minSteal) return false;
+      const int32_t next = int32_t(seen >> 32), end = int32_t(uint32_t(seen)), cut = end - most / 2;
+      if (!j_.spans[from].compare_exchange_strong(seen, Span(next, cut), std::memory_order_relaxed)) continue;
+      // The share's own span is empty: no other share takes from it until it holds these rows.
+      own.store(Span(cut, end), std::memory_order_relaxed);
+      live_ = false;
+      return Deal();
     }
   }
   // The row passes stay values of the grey's type (the blur clamps them to its
@@ -602,7 +626,7 @@ class FusedBand final : public KfWorkerRowSource {
   FusedJob& j_;
   const int32_t index_;
   int32_t tStart_ = 0, tEnd_ = 0, t_ = 0, G_ = 0, greyNext_ = 0;
-  bool farEnd_ = false;
+  bool farEnd_ = false, live_ = false;
   std::vector<T> grey_, a0_, edge_, ring_, tail_;
   std::vector<int32_t> ext_;
 };
@@ -777,11 +801,11 @@ bool KfDefaultFusedRender(int32_t radius10, bool edge, int32_t xmin, int32_t xma
   j.threads = multi ? std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads) : 1;
   // No band thinner than the kernel's reach: the rows recomputed at its edges would outweigh it.
   j.threads = std::max(1, std::min(j.threads, j.h / std::max(2 * j.k, 8)));
-  // The last half dealt (a share the system serves less still ends with the rest); its last runs a little over
-  // the kernel's reach (the rows they recompute stay few).
-  j.minRun = std::max(2 * j.k + 2, 8);
-  j.fixedRows = j.threads > 1 ? j.h - j.h / 2 : j.h;
-  j.dealt.store(0), j.rowsBegun.store(0);
+  // One band per share to begin with; a take from another's span a little over half the kernel's reach at least.
+  j.minSteal = std::max(j.k + 1, 4);
+  for (int32_t i = 0; i < j.threads; ++i)
+    j.spans[i].store(Span(int32_t(int64_t(j.h) * i / j.threads), int32_t(int64_t(j.h) * (i + 1) / j.threads)));
+  j.rowsBegun.store(0);
   for (KfEdgeTally& t : j.tallies) t = KfEdgeTally{};
   RunShares(FusedShare, j.threads);
   if (edge && edgeMean) *edgeMean = EdgeMean(j.tallies, j.threads);
