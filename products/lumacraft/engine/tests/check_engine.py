@@ -215,6 +215,19 @@ for sixteen in (0, 1):
             check(np.array_equal(got, want), f"light mask method {method} without range, weights {weights} "
                                              f"thr {thr} sixteen={sixteen}")
 
+# The same on rows several of the widest vectors long with a short tail.
+for sixteen in (0, 1):
+    s, W = scale(sixteen)
+    top = 65535 if sixteen else 255
+    for weights, thr in (((0, W, W // 100), 85), ((255, 0, 64), 60), ((299, 587, 114), 200)):
+        rgb = rng.integers(0, top + 1, size=(5, 83, 3))
+        rgb[4, :40, :] = thr * s + rng.integers(-1, 2, size=(40, 1))
+        for method in (3, 4):
+            got = run(["lightmask", sixteen, 83, 5, method, thr, 0, 0, 0, 0, 0, *weights], rgb.ravel())
+            want = light_mask(rgb, sixteen, method, thr, 0, 0, 0, 0, 0, weights).ravel()
+            check(np.array_equal(got, want), f"wide light mask method {method} without range, weights {weights} "
+                                             f"thr {thr} sixteen={sixteen}")
+
 # A flat B/W mask with Stretch and Shift on: only the Shift curve (no division by an empty range).
 flat = np.full((4, 5, 3), 200, dtype=np.int64)
 got = run(["lightmask", 0, 5, 4, 2, 100, 0, 0, 50, 0, 1, 299, 587, 114], flat.ravel())
