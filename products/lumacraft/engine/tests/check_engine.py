@@ -186,6 +186,18 @@ for sixteen in (0, 1):
         check(np.array_equal(got, want), f"light mask method {method} thr {thr} range {rg} range2 {r2} shift {shift} "
                                          f"anti {anti} stretch {stretch} sixteen={sixteen}")
 
+# The luma masks on rows several vectors wide with a short tail, on samples up
+# to the element type's top (16-bit ones above the white level too).
+for sixteen in (0, 1):
+    top = 65535 if sixteen else 255
+    rgb = rng.integers(0, top + 1, size=(5, 67, 3))
+    rgb[0, :8, :] = top
+    rgb[1, :8, :] = 0
+    for method, r2 in ((0, 100), (0, 37), (0, 0), (1, 100), (1, 60)):
+        got = run(["lightmask", sixteen, 67, 5, method, 85, 0, r2, 0, 0, 0, 299, 587, 114], rgb.ravel())
+        want = light_mask(rgb, sixteen, method, 85, 0, r2, 0, 0, 0, (299, 587, 114)).ravel()
+        check(np.array_equal(got, want), f"wide luma mask method {method} range2 {r2} sixteen={sixteen}")
+
 # Light Mask without Range on samples up to the element type's top, with weights
 # whose sums need more than 32 bits too: grey pixels one below, on and one
 # above each threshold, where the weighted sum lands right on the cut.
@@ -201,6 +213,19 @@ for sixteen in (0, 1):
             got = run(["lightmask", sixteen, 11, 6, method, thr, 0, 0, 0, 0, 0, *weights], rgb.ravel())
             want = light_mask(rgb, sixteen, method, thr, 0, 0, 0, 0, 0, weights).ravel()
             check(np.array_equal(got, want), f"light mask method {method} without range, weights {weights} "
+                                             f"thr {thr} sixteen={sixteen}")
+
+# The same on rows several of the widest vectors long with a short tail.
+for sixteen in (0, 1):
+    s, W = scale(sixteen)
+    top = 65535 if sixteen else 255
+    for weights, thr in (((0, W, W // 100), 85), ((255, 0, 64), 60), ((299, 587, 114), 200)):
+        rgb = rng.integers(0, top + 1, size=(5, 83, 3))
+        rgb[4, :40, :] = thr * s + rng.integers(-1, 2, size=(40, 1))
+        for method in (3, 4):
+            got = run(["lightmask", sixteen, 83, 5, method, thr, 0, 0, 0, 0, 0, *weights], rgb.ravel())
+            want = light_mask(rgb, sixteen, method, thr, 0, 0, 0, 0, 0, weights).ravel()
+            check(np.array_equal(got, want), f"wide light mask method {method} without range, weights {weights} "
                                              f"thr {thr} sixteen={sixteen}")
 
 # A flat B/W mask with Stretch and Shift on: only the Shift curve (no division by an empty range).

@@ -7,14 +7,18 @@
 // on the same picture. With "profile" it prints where the heavy renders' time
 // goes at 1 and 8 threads and all; with "heavy" it times only the heavy
 // renders on those counts.
+// With "copy" it times a plain threaded copy of the picture's bytes, what
+// this host's memory allows a render that reads the source once and writes
+// the result once.
 // Prints "render NAME THREADS MS" and "measure NAME THREADS MS" lines.
-// Usage: lumacraft_bench [rounds [picture.ppm | profile [preview | SETTING [COUNTS]] | heavy | one SETTING BITS THREADS | blur THREADS]]
+// Usage: lumacraft_bench [rounds [picture.ppm | profile [preview | SETTING [COUNTS]] | heavy | one SETTING BITS THREADS | blur THREADS | copy [COUNTS]]]
 #include "products/lumacraft/render/tests/LcRenderSetup.h"
 #include "products/lumacraft/render/LumacraftEffect.h"
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/noirvane/bench/BenchProfile.h"
 
 #include <windows.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -192,6 +196,44 @@ void Profile(bool sixteen, const lcsetup::Setting& s, int32_t threads, bool prev
   SetCpuCountOverride(0);
 }
 
+// The copy: each thread one band of 64-byte lines, stored in the cache
+// (each line read first) or past it.
+struct CopyJob {
+  const uint8_t* s = nullptr;
+  uint8_t* d = nullptr;
+  size_t bytes = 0;
+  bool stream = false;
+};
+CopyJob gCopy;
+[[gnu::optimize("no-tree-loop-distribute-patterns")]] int32_t CopyThread(int32_t t) {
+  const size_t n = size_t(std::max(gThreadCount, 1)), per = (gCopy.bytes / n + 63) & ~size_t(63);
+  const size_t a = std::min(gCopy.bytes, per * size_t(t)), b = t + 1 == int32_t(n) ? gCopy.bytes : std::min(gCopy.bytes, a + per);
+  for (size_t i = a; i + 16 <= b; i += 16) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(gCopy.s + i));
+    if (gCopy.stream) _mm_stream_si128(reinterpret_cast<__m128i*>(gCopy.d + i), v);
+    else _mm_store_si128(reinterpret_cast<__m128i*>(gCopy.d + i), v);
+  }
+  _mm_sfence();
+  return 1;
+}
+
+double TimeCopy(size_t bytes, bool stream, int32_t threads, int32_t rounds) {
+  SetCpuCountOverride(threads);
+  const RenderPoolScope pool(threads > 1 ? 1 : 0, PoolAfterScope::kKeep);
+  // Both on 64-byte lines, every page touched before the clock starts.
+  std::vector<uint8_t> s(bytes + 64, 7), d(bytes + 64, 0);
+  auto line = [](uint8_t* p) { return p + ((64 - (reinterpret_cast<uintptr_t>(p) & 63)) & 63); };
+  gCopy = CopyJob{line(s.data()), line(d.data()), bytes / 16 * 16, stream};
+  double best = 1e30;
+  for (int32_t r = 0; r < rounds; ++r) {
+    const double t0 = Now();
+    RunThreadedStep(CopyThread, threads > 1 ? 1 : 0, 0, RenderOnPool());
+    best = std::min(best, Now() - t0);
+  }
+  SetCpuCountOverride(0);
+  return best;
+}
+
 void WritePpm(const char* path) {
   FILE* f = std::fopen(path, "wb");
   if (!f) return;
@@ -249,6 +291,26 @@ int main(int argc, char** argv) {
     const bool sixteen = std::atoi(argv[4]) == 16;
     const int32_t n = std::max(1, std::atoi(argv[5]));
     std::printf("render %d-bit-%s %d %.1f\n", sixteen ? 16 : 8, argv[3], n, TimeFull(sixteen, Named(argv[3]), n, rounds));
+    return 0;
+  }
+  if (argc > 2 && std::strcmp(argv[2], "copy") == 0) {
+    // The picture's bytes at 8 and 16 bits copied on 1 and 8 threads and all (or the counts after it).
+    std::vector<int32_t> counts = {1, std::min(8, cores), cores};
+    if (argc > 3) {
+      counts.clear();
+      for (const char* c = argv[3]; *c;) {
+        counts.push_back(std::max(1, std::atoi(c)));
+        while (*c && *c != ',') ++c;
+        if (*c == ',') ++c;
+      }
+    }
+    for (const int32_t bytes : {1, 2})
+      for (const bool stream : {false, true})
+        for (const int32_t n : counts) {
+          const double ms = TimeCopy(size_t(kW) * kH * 3 * bytes, stream, n, rounds);
+          std::printf("measure copy-%d-bit-%s %d %.2f\n", 8 * bytes, stream ? "stream" : "store", n, ms);
+          std::fflush(stdout);
+        }
     return 0;
   }
   if (argc > 3 && std::strcmp(argv[2], "blur") == 0) {
