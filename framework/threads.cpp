@@ -37,6 +37,20 @@ int32_t GetCpuCount() {
   return int32_t(info.dwNumberOfProcessors);
 }
 
+// The processors the process may run on, whatever the test override says.
+static int32_t SystemProcessors() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  int32_t n = int32_t(info.dwNumberOfProcessors);
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    int32_t bits = 0;
+    for (DWORD_PTR m = process; m != 0; m &= m - 1) ++bits;
+    n = std::min(n, bits);
+  }
+  return std::max(n, 1);
+}
+
 int32_t GetUsableCpuCount() {
   const int32_t all = std::max(GetCpuCount(), 1);
   if (sCpuOverride > 0) return all;
@@ -556,6 +570,8 @@ static std::atomic<int64_t> sPoolWarmUntil{0};
 // A spinning thread yields this often, for whatever else waits for its processor.
 static const int64_t sYieldTicks = TicksOfMs(kSpinYieldMs);
 static std::atomic<int64_t> sPoolLinger{TicksOfMs(kLingerMs)};
+// Threads 1 .. sPoolSpinners - 1 spin while warm (set as the pool is made).
+static int32_t sPoolSpinners = 0;
 // Scopes with threads under way (the linger is long while there is one).
 static int32_t sWarmScopes = 0;
 
@@ -563,9 +579,12 @@ static int32_t sWarmScopes = 0;
 static bool AwaitPoolRound(int32_t index, int64_t finished) {
   auto started = [&] { return sPoolDone[index].load(std::memory_order_acquire) == 0; };
   auto quit = [] { return sPoolQuit.load(std::memory_order_acquire) != 0; };
+  // One processor is left to the rest of the process and the system: a pool
+  // spinning on every one held Wine's server off for milliseconds.
+  const bool spins = index < sPoolSpinners;
+  auto warmUp = [](int64_t now) { return now < sPoolWarmUntil.load(std::memory_order_relaxed); };
   auto warm = [&](int64_t now) {
-    return now < sPoolWarmUntil.load(std::memory_order_relaxed) ||
-           now < finished + sPoolLinger.load(std::memory_order_relaxed);
+    return spins && (warmUp(now) || now < finished + sPoolLinger.load(std::memory_order_relaxed));
   };
   for (int32_t round = 0;; ++round) {
     int64_t yieldAt = Ticks() + sYieldTicks;
@@ -597,7 +616,7 @@ static bool AwaitPoolRound(int32_t index, int64_t finished) {
     if (!started() && !quit() && !warm(Ticks())) Waits().wait(&word.value, &seen, sizeof seen, 100);
     word.sleepers.fetch_sub(1, std::memory_order_seq_cst);
     // Woken by a warm-up (which wakes one thread): the first up wakes the rest.
-    if (!started() && warm(Ticks()) && word.sleepers.load(std::memory_order_seq_cst) > 0) Waits().wakeAll(&word.value);
+    if (!started() && warmUp(Ticks()) && word.sleepers.load(std::memory_order_seq_cst) > 0) Waits().wakeAll(&word.value);
   }
 }
 
@@ -729,6 +748,7 @@ void CreateWorkerPool() {
   sPoolThreads = static_cast<HANDLE*>(std::calloc(size_t(sPoolSize), sizeof(HANDLE)));
   if (!sPoolThreads) return;
   for (int32_t i = 1; i < sPoolSize; ++i) sPoolDone[i].store(1, std::memory_order_relaxed);
+  sPoolSpinners = std::min(sPoolSize, SystemProcessors() - 1);
   for (int32_t i = 1; i < sPoolSize; ++i) {
     sPoolThreads[i] = StartThread(PoolThreadStart, reinterpret_cast<void*>(intptr_t(i)), CREATE_SUSPENDED);
     if (!sPoolThreads[i]) {
