@@ -80,13 +80,7 @@ class RenderPoolScope {
  private:
   bool owned_ = false;
   bool retire_ = false;
-  bool warm_ = false;
 };
-// Tells a ready pool that a render has begun: its sleeping threads wake and
-// spin for a couple of milliseconds, so that the render's first step (after
-// its serial set-up) finds them awake. A RenderPoolScope with threads does it
-// at its start. Costs the caller one wake.
-void WarmWorkerPool();
 // True when the render's steps go to the pool: a pool is ready and the dialog
 // keeps it, a scope holds it, or the caller asks (thumbnails).
 bool RenderOnPool(bool alsoWhen = false);

@@ -37,20 +37,6 @@ int32_t GetCpuCount() {
   return int32_t(info.dwNumberOfProcessors);
 }
 
-// The processors the process may run on, whatever the test override says.
-static int32_t SystemProcessors() {
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  int32_t n = int32_t(info.dwNumberOfProcessors);
-  DWORD_PTR process = 0, system = 0;
-  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
-    int32_t bits = 0;
-    for (DWORD_PTR m = process; m != 0; m &= m - 1) ++bits;
-    n = std::min(n, bits);
-  }
-  return std::max(n, 1);
-}
-
 int32_t GetUsableCpuCount() {
   const int32_t all = std::max(GetCpuCount(), 1);
   if (sCpuOverride > 0) return all;
@@ -293,16 +279,14 @@ using WaitOnAddressFn = BOOL(WINAPI*)(volatile void*, void*, SIZE_T, DWORD);
 using WakeByAddressFn = void(WINAPI*)(void*);
 struct AddressWaits {
   WaitOnAddressFn wait = nullptr;
-  WakeByAddressFn wakeAll = nullptr, wakeOne = nullptr;
+  WakeByAddressFn wakeAll = nullptr;
   AddressWaits() {
     HMODULE m = GetModuleHandleA("kernelbase.dll");
     if (!m) m = LoadLibraryA("api-ms-win-core-synch-l1-2-0.dll");
     if (!m) return;
     wait = reinterpret_cast<WaitOnAddressFn>(reinterpret_cast<void*>(GetProcAddress(m, "WaitOnAddress")));
     wakeAll = reinterpret_cast<WakeByAddressFn>(reinterpret_cast<void*>(GetProcAddress(m, "WakeByAddressAll")));
-    wakeOne = reinterpret_cast<WakeByAddressFn>(reinterpret_cast<void*>(GetProcAddress(m, "WakeByAddressSingle")));
     if (!wait || !wakeAll) wait = nullptr, wakeAll = nullptr;
-    if (!wakeOne) wakeOne = wakeAll;
   }
 };
 const AddressWaits& Waits() {
@@ -321,22 +305,6 @@ struct WakeWord {
 };
 
 constexpr int32_t kSpins = 200, kYields = 20;
-
-// The performance counter's ticks, for spins bounded in time rather than in
-// pauses (a pause's length differs from one processor to the next).
-inline int64_t Ticks() {
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return t.QuadPart;
-}
-inline int64_t TicksOfMs(double ms) {
-  static const double perMs = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return double(f.QuadPart) / 1000.0;
-  }();
-  return int64_t(ms * perMs);
-}
 
 inline void CpuRelax() {
 #if defined(__i386__) || defined(__x86_64__)
@@ -559,67 +527,6 @@ static FpControl sRoundFp;
 // (ReleaseDeferredArraysAside); the pool stays busy until someone waits for it.
 static std::atomic<int32_t> sRoundAside{0};
 
-// A sleeping thread takes a tenth of a millisecond or more to wake, and the
-// caller wakes every sleeper before its own share. So while the pool is warm
-// its idle threads spin on their flags instead: until sPoolWarmUntil (a render
-// has begun: WarmWorkerPool), and for sPoolLinger after each share they
-// finish (longer while a render holds the pool, as its next step follows
-// within a millisecond or so; briefly once none does). Counter ticks.
-constexpr double kWarmMs = 2.0, kLingerInRenderMs = 1.0, kLingerMs = 0.2, kSpinYieldMs = 0.025;
-static std::atomic<int64_t> sPoolWarmUntil{0};
-// A spinning thread yields this often, for whatever else waits for its processor.
-static const int64_t sYieldTicks = TicksOfMs(kSpinYieldMs);
-static std::atomic<int64_t> sPoolLinger{TicksOfMs(kLingerMs)};
-// Threads 1 .. sPoolSpinners - 1 spin while warm (set as the pool is made).
-static int32_t sPoolSpinners = 0;
-// Scopes with threads under way (the linger is long while there is one).
-static int32_t sWarmScopes = 0;
-
-// Waits for thread `index`'s next round (true) or the quit flag (false).
-static bool AwaitPoolRound(int32_t index, int64_t finished) {
-  auto started = [&] { return sPoolDone[index].load(std::memory_order_acquire) == 0; };
-  auto quit = [] { return sPoolQuit.load(std::memory_order_acquire) != 0; };
-  // One processor is left to the rest of the process and the system: a pool
-  // spinning on every one held Wine's server off for milliseconds.
-  const bool spins = index < sPoolSpinners;
-  auto warmUp = [](int64_t now) { return now < sPoolWarmUntil.load(std::memory_order_relaxed); };
-  auto warm = [&](int64_t now) {
-    return spins && (warmUp(now) || now < finished + sPoolLinger.load(std::memory_order_relaxed));
-  };
-  for (int32_t round = 0;; ++round) {
-    int64_t yieldAt = Ticks() + sYieldTicks;
-    for (int32_t k = 0;; ++k) {
-      if (started()) return true;
-      if (quit()) return false;
-      if ((k & 15) == 0) {
-        const int64_t now = Ticks();
-        if (!warm(now)) break;
-        if (now >= yieldAt) Sleep(0), yieldAt = now + sYieldTicks;
-      }
-      CpuRelax();
-    }
-    if (round == 0) {
-      for (int32_t k = 0; k < kSpins + kYields; ++k) {
-        if (started()) return true;
-        if (quit()) return false;
-        if (k < kSpins) CpuRelax();
-        else Sleep(0);
-      }
-    }
-    if (!Waits().wait) {
-      Sleep(1);
-      continue;
-    }
-    WakeWord& word = sPoolRound;
-    word.sleepers.fetch_add(1, std::memory_order_seq_cst);
-    int32_t seen = word.value.load(std::memory_order_seq_cst);
-    if (!started() && !quit() && !warm(Ticks())) Waits().wait(&word.value, &seen, sizeof seen, 100);
-    word.sleepers.fetch_sub(1, std::memory_order_seq_cst);
-    // Woken by a warm-up (which wakes one thread): the first up wakes the rest.
-    if (!started() && warmUp(Ticks()) && word.sleepers.load(std::memory_order_seq_cst) > 0) Waits().wakeAll(&word.value);
-  }
-}
-
 int32_t WorkerPoolThread(int32_t index) {
   for (;;) {
     if (sRoundTask && index < sPoolActive) {
@@ -630,13 +537,17 @@ int32_t WorkerPoolThread(int32_t index) {
     sPoolDone[index].store(1, std::memory_order_release);
     if (index == 0) return 1;
     sPoolFinished.Advance();
-    if (!AwaitPoolRound(index, Ticks())) return 1;
+    auto started = [&] { return sPoolDone[index].load(std::memory_order_acquire) == 0; };
+    auto quit = [] { return sPoolQuit.load(std::memory_order_acquire) != 0; };
+    if (!WaitFor(sPoolRound, started, quit, 100)) return 1;
   }
 }
 
 static DWORD PoolThreadRun(int32_t index) {
   // Until the first run the thread waits with its flag at 1.
-  if (!AwaitPoolRound(index, Ticks())) return 0;
+  auto started = [&] { return sPoolDone[index].load(std::memory_order_acquire) == 0; };
+  auto quit = [] { return sPoolQuit.load(std::memory_order_acquire) != 0; };
+  if (!WaitFor(sPoolRound, started, quit, 100)) return 0;
   return DWORD(WorkerPoolThread(index));
 }
 
@@ -748,7 +659,6 @@ void CreateWorkerPool() {
   sPoolThreads = static_cast<HANDLE*>(std::calloc(size_t(sPoolSize), sizeof(HANDLE)));
   if (!sPoolThreads) return;
   for (int32_t i = 1; i < sPoolSize; ++i) sPoolDone[i].store(1, std::memory_order_relaxed);
-  sPoolSpinners = std::min(sPoolSize, SystemProcessors() - 1);
   for (int32_t i = 1; i < sPoolSize; ++i) {
     sPoolThreads[i] = StartThread(PoolThreadStart, reinterpret_cast<void*>(intptr_t(i)), CREATE_SUSPENDED);
     if (!sPoolThreads[i]) {
@@ -840,15 +750,6 @@ void ReleaseDeferredArraysAside() {
 
 void RunOnWorkerPool(int32_t multi, int32_t withBarrier) { RunTaskOnWorkerPool(gPoolTask, multi, withBarrier); }
 
-void WarmWorkerPool() {
-  if (!WorkerPoolReady()) return;
-  sPoolWarmUntil.store(Ticks() + TicksOfMs(kWarmMs), std::memory_order_relaxed);
-  // One sleeper woken here; it wakes the others, so that the caller goes on at once.
-  WakeWord& word = sPoolRound;
-  word.value.fetch_add(1, std::memory_order_seq_cst);
-  if (word.sleepers.load(std::memory_order_seq_cst) > 0 && Waits().wakeOne) Waits().wakeOne(&word.value);
-}
-
 // --- renders on the pool -----------------------------------------------------
 
 int32_t gUsePersistentPool = 0;
@@ -867,20 +768,10 @@ RenderPoolScope::RenderPoolScope(int32_t multi, PoolAfterScope after)
     if (owned_ && keep) sPoolKept = true, owned_ = false;
   }
   ++sRenderPoolScopes;
-  if (multi && WorkerPoolReady()) {
-    warm_ = true;
-    if (sWarmScopes++ == 0) sPoolLinger.store(TicksOfMs(kLingerInRenderMs), std::memory_order_relaxed);
-    WarmWorkerPool();
-  }
 }
 
 RenderPoolScope::~RenderPoolScope() {
   --sRenderPoolScopes;
-  if (warm_ && --sWarmScopes == 0) {
-    // The render is over: its threads sleep again soon.
-    sPoolLinger.store(TicksOfMs(kLingerMs), std::memory_order_relaxed);
-    sPoolWarmUntil.store(0, std::memory_order_relaxed);
-  }
   if (owned_ && retire_) RetireWorkerPool();
   else if (owned_) DestroyWorkerPool();
 }

@@ -4,7 +4,8 @@
 // idle pool takes while nothing runs; then, per thread, when each began its
 // share of a pool round after the caller idled for a while (its threads still
 // spinning, or asleep). A program, not a test.
-// Usage: framework_threads [rounds [threads...]] (default 200 rounds; 2 4 8 15).
+// Usage: framework_threads [rounds [threads...]] (default 200 rounds; 2 4 8 15);
+// VM_WAKE_ONLY=1 times the per-thread starts alone.
 #include "framework/Threads.h"
 
 #include <windows.h>
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -105,21 +105,11 @@ void Idle(double ms) {
 void TimeWake(int32_t n, int32_t rounds) {
   SetCpuCountOverride(n);
   const RenderPoolScope scope(1);
-  // The pause before the round; the warm-ups (a render's start) then that long before it.
-  const double pauses[] = {0, 0.05, 0.3, 1, 5, 5, 5, 5};
-  const double warmed[] = {-1, -1, -1, -1, -1, 0, 0.1, 0.3};
-  for (int32_t c = 0; c < int32_t(std::size(pauses)); ++c) {
-    const double pause = pauses[c];
+  for (double pause : {0.0, 0.05, 0.3, 1.0, 5.0}) {
     std::vector<std::vector<double>> began(size_t(std::min(n, 64)));
-    std::vector<double> whole, warmCost;
+    std::vector<double> whole;
     for (int32_t r = 0; r < rounds; ++r) {
       Idle(pause);
-      if (warmed[c] >= 0) {
-        const double w0 = NowMs();
-        WarmWorkerPool();
-        warmCost.push_back(NowMs() - w0);
-        Idle(warmed[c]);
-      }
       const double t0 = NowMs();
       RunOnRenderThreads(Nothing, n);
       whole.push_back(NowMs() - t0);
@@ -129,11 +119,8 @@ void TimeWake(int32_t n, int32_t rounds) {
     for (auto& b : began) med.push_back(Median(b));
     std::vector<double> sorted = med;
     std::sort(sorted.begin() + 1, sorted.end());
-    char warm[96] = "";
-    if (warmed[c] >= 0)
-      std::snprintf(warm, sizeof warm, ", warmed %.2f ms before (warm-up %.3f ms)", warmed[c], Median(warmCost));
-    std::printf("%2d threads after %.2f ms idle%s: round %.3f ms; began: caller %.3f, others %.3f .. %.3f (median %.3f)\n",
-                n, pause, warm, Median(whole), med[0], sorted.size() > 1 ? sorted[1] : 0, sorted.back(),
+    std::printf("%2d threads after %.2f ms idle: round %.3f ms; began: caller %.3f, others %.3f .. %.3f (median %.3f)\n", n,
+                pause, Median(whole), med[0], sorted.size() > 1 ? sorted[1] : 0, sorted.back(),
                 sorted.size() > 1 ? sorted[sorted.size() / 2] : 0);
   }
   SetCpuCountOverride(0);

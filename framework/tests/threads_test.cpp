@@ -509,48 +509,6 @@ TEST_F(ThreadsTest, SleepingThreadsWakeForALateArrivalAndAPoolAfterAPause) {
   DestroyWorkerPool();
 }
 
-// A render's scope wakes the pool at its start and keeps its threads spinning
-// between its steps, but only briefly: with the scope still held and no step
-// coming, and once it has ended, they sleep again. Threads woken early still
-// take each step once, and a pool ends at once while its threads spin.
-TEST_F(ThreadsTest, ARenderWakesItsPoolEarlyAndItSleepsAgainSoon) {
-  SetCpuCountOverride(4);
-  auto idleCpu = [] {
-    Sleep(20);
-    const double before = ProcessCpuMs();
-    Sleep(300);
-    return ProcessCpuMs() - before;
-  };
-  {
-    const RenderPoolScope scope(1, PoolAfterScope::kKeep);
-    ASSERT_TRUE(RenderOnPool());
-    ClearHits();
-    RunThreadedStep(RowStrider, 1, 1, true);
-    EXPECT_TRUE(EveryRowOnce());
-    // Three spinning threads would take 900 ms of processor time in these 300.
-    EXPECT_LT(idleCpu(), 100.0);
-    for (int32_t round = 0; round < 3; ++round) {
-      Sleep(30);
-      WarmWorkerPool();
-      if (round > 0) Sleep(1);
-      ClearHits();
-      RunThreadedStep(RowStrider, 1, 0, true);
-      EXPECT_TRUE(EveryRowOnce()) << round;
-      for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(gIndexHits[i], 1) << round << " " << i;
-    }
-  }
-  EXPECT_TRUE(WorkerPoolReady());
-  EXPECT_LT(idleCpu(), 100.0);
-  for (int32_t round = 0; round < 2; ++round) {
-    const RenderPoolScope scope(1, PoolAfterScope::kKeep);
-    const DWORD start = GetTickCount();
-    if (round == 0) DestroyWorkerPool();
-    else RetireWorkerPool(), WaitForRetiredPool();
-    EXPECT_LT(GetTickCount() - start, 1000u) << round;
-    EXPECT_FALSE(WorkerPoolReady());
-  }
-}
-
 // A render's scope starts the pool's threads once for all its steps, ends only
 // the pool it made, and leaves a pool it found (the dialog's) running.
 TEST_F(ThreadsTest, ARenderScopeStartsThreadsOnceAndEndsOnlyItsOwnPool) {
