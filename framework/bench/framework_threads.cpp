@@ -1,8 +1,11 @@
 // What the framework's threads cost with no work to do: a fork-join of
 // nothing, a pool round of nothing (when its last thread began, and how long
 // the caller then waited), a barrier on the pool, and the processor time an
-// idle pool takes while nothing runs. A program, not a test.
-// Usage: framework_threads [rounds [threads...]] (default 200 rounds; 2 4 8 15).
+// idle pool takes while nothing runs; then, per thread, when each began its
+// share of a pool round after the caller idled for a while (its threads still
+// spinning, or asleep). A program, not a test.
+// Usage: framework_threads [rounds [threads...]] (default 200 rounds; 2 4 8 15);
+// VM_WAKE_ONLY=1 times the per-thread starts alone.
 #include "framework/Threads.h"
 
 #include <windows.h>
@@ -85,6 +88,43 @@ void Time(int32_t n, int32_t rounds) {
   }
   SetCpuCountOverride(0);
 }
+
+// Waits on the clock alone (no sleep) for short pauses, as a render's serial
+// work between two steps does.
+void Idle(double ms) {
+  if (ms >= 2) {
+    Sleep(DWORD(ms));
+    return;
+  }
+  const double end = NowMs() + ms;
+  while (NowMs() < end) {
+  }
+}
+
+// Per thread index, the median time from the round's start to its share's start.
+void TimeWake(int32_t n, int32_t rounds) {
+  SetCpuCountOverride(n);
+  const RenderPoolScope scope(1);
+  for (double pause : {0.0, 0.05, 0.3, 1.0, 5.0}) {
+    std::vector<std::vector<double>> began(size_t(std::min(n, 64)));
+    std::vector<double> whole;
+    for (int32_t r = 0; r < rounds; ++r) {
+      Idle(pause);
+      const double t0 = NowMs();
+      RunOnRenderThreads(Nothing, n);
+      whole.push_back(NowMs() - t0);
+      for (size_t i = 0; i < began.size(); ++i) began[i].push_back(sBegan[i] - t0);
+    }
+    std::vector<double> med;
+    for (auto& b : began) med.push_back(Median(b));
+    std::vector<double> sorted = med;
+    std::sort(sorted.begin() + 1, sorted.end());
+    std::printf("%2d threads after %.2f ms idle: round %.3f ms; began: caller %.3f, others %.3f .. %.3f (median %.3f)\n", n,
+                pause, Median(whole), med[0], sorted.size() > 1 ? sorted[1] : 0, sorted.back(),
+                sorted.size() > 1 ? sorted[sorted.size() / 2] : 0);
+  }
+  SetCpuCountOverride(0);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +132,9 @@ int main(int argc, char** argv) {
   std::vector<int32_t> counts;
   for (int i = 2; i < argc; ++i) counts.push_back(std::max(2, std::atoi(argv[i])));
   if (counts.empty()) counts = {2, 4, 8, 15};
-  for (int32_t n : counts) Time(n, rounds);
+  const bool wakeOnly = std::getenv("VM_WAKE_ONLY") != nullptr;
+  for (int32_t n : counts)
+    if (!wakeOnly) Time(n, rounds);
+  for (int32_t n : counts) TimeWake(n, rounds);
   return 0;
 }
