@@ -494,6 +494,26 @@ TEST(TonarchRender, BytesArePinnedOnALargePicture) {
   }
 }
 
+// The Local result without Shadows on a large picture of odd sides, from the
+// plain luminance (the result in place of the blurred plane) and with
+// Brighten (a result plane of its own), pinned at 8 and 16 bits on 1 and on
+// 15 threads (the blur's column blocks narrower there).
+TEST(TonarchRender, BytesArePinnedOnALargeOddPictureOnFifteenThreads) {
+  const uint64_t pins[2][2] = {{8446557146611562863ull, 2667697050207431234ull},
+                               {2964123788470426336ull, 15742766583175451392ull}};
+  for (const int32_t mode : {3, 11}) {
+    const Image im = Synthetic(mode, true, true, 2101, 1999);
+    for (int32_t setup = 0; setup < 2; ++setup)
+      for (const int32_t threads : {1, 15}) {
+        const auto with = [setup] {
+          if (setup == 1) Set(46, 60), Set(72, 60);
+        };
+        EXPECT_EQ(PixelHash(RenderWith(im, with, threads)), pins[mode > 9][setup])
+            << "mode " << mode << ", setup " << setup << ", " << threads << " threads";
+      }
+  }
+}
+
 // The bench's heavy setting (Local Shadows and the mix's edge plane, whose
 // blur's column pieces are many on 8 threads) on the large picture, pinned at
 // 8 and 16 bits on 1 and 8 threads.
