@@ -926,9 +926,9 @@ TEST_F(KeenforgeRenderTest, DefaultTopValueRendersKeepTheirPinnedBytes) {
 }
 
 // The default final pass over a picture of many rows and an odd width (rows
-// starting at every alignment), 8 and 16 bits on 1, 8 and 15 threads: the
-// dealt half goes out in runs of every size down to the smallest, each
-// starting its rings afresh.
+// starting at every alignment), 8 and 16 bits on 1, 8 and 15 threads: on
+// many threads shares run out of rows and take parts of others' bands, each
+// such take starting its rings afresh.
 TEST_F(KeenforgeRenderTest, LargeDefaultRendersKeepTheirPinnedBytes) {
   const Image photo = Photo();
   Image large;

@@ -234,6 +234,18 @@ double TimeCopy(size_t bytes, bool stream, int32_t threads, int32_t rounds) {
   return best;
 }
 
+// Thread counts listed as "1,2,4,8", or 1 and 8 threads and all without a list.
+std::vector<int32_t> Counts(const char* list, int32_t cores) {
+  if (!list) return {1, std::min(8, cores), cores};
+  std::vector<int32_t> counts;
+  for (const char* c = list; *c;) {
+    counts.push_back(std::max(1, std::atoi(c)));
+    while (*c && *c != ',') ++c;
+    if (*c == ',') ++c;
+  }
+  return counts;
+}
+
 void WritePpm(const char* path) {
   FILE* f = std::fopen(path, "wb");
   if (!f) return;
@@ -265,17 +277,8 @@ int main(int argc, char** argv) {
     if (argc > 3 && !previewsOnly) {
       // One setting's full renders alone, on 1 and 8 threads and all, or on the
       // counts listed after it ("1,2,4,8").
-      std::vector<int32_t> counts = {1, std::min(8, cores), cores};
-      if (argc > 4) {
-        counts.clear();
-        for (const char* c = argv[4]; *c;) {
-          counts.push_back(std::max(1, std::atoi(c)));
-          while (*c && *c != ',') ++c;
-          if (*c == ',') ++c;
-        }
-      }
       for (const bool sixteen : {false, true})
-        for (const int32_t n : counts) Profile(sixteen, Named(argv[3]), n);
+        for (const int32_t n : Counts(argc > 4 ? argv[4] : nullptr, cores)) Profile(sixteen, Named(argv[3]), n);
       return 0;
     }
     for (const bool sixteen : {false, true})
@@ -295,15 +298,7 @@ int main(int argc, char** argv) {
   }
   if (argc > 2 && std::strcmp(argv[2], "copy") == 0) {
     // The picture's bytes at 8 and 16 bits copied on 1 and 8 threads and all (or the counts after it).
-    std::vector<int32_t> counts = {1, std::min(8, cores), cores};
-    if (argc > 3) {
-      counts.clear();
-      for (const char* c = argv[3]; *c;) {
-        counts.push_back(std::max(1, std::atoi(c)));
-        while (*c && *c != ',') ++c;
-        if (*c == ',') ++c;
-      }
-    }
+    const std::vector<int32_t> counts = Counts(argc > 3 ? argv[3] : nullptr, cores);
     for (const int32_t bytes : {1, 2})
       for (const bool stream : {false, true})
         for (const int32_t n : counts) {
