@@ -95,13 +95,15 @@ void PrepareRender(const Image& im, Setting s, int32_t threads) {
 double TimeRender(const Image& im, Setting s, int32_t threads, int32_t rounds) {
   double best = 1e30;
   gBestProcessorMs = 1e30;
-  for (int32_t r = 0; r < rounds; ++r) {
+  double spent = 0;
+  for (int32_t r = 0; benchclock::MoreRuns(r, rounds, spent); ++r) {
     PrepareRender(im, s, threads);
     const double c0 = ProcessorMs(), t0 = Now();
     CALLGRIND_START_INSTRUMENTATION;
     KeenforgeRender(&gContext);
     CALLGRIND_STOP_INSTRUMENTATION;
-    best = std::min(best, Now() - t0);
+    const double ms = Now() - t0;
+    best = std::min(best, ms), spent += ms;
     gBestProcessorMs = std::min(gBestProcessorMs, ProcessorMs() - c0);
   }
   SetCpuCountOverride(0);
@@ -289,7 +291,7 @@ int main(int argc, char** argv) {
   curve.erase(std::remove_if(curve.begin(), curve.end(), [&](int32_t n) { return n > cores; }), curve.end());
   std::sort(curve.begin(), curve.end());
   curve.erase(std::unique(curve.begin(), curve.end()), curve.end());
-  std::printf("Keenforge render, 6000 x 4000, best of %d; %d processors\n", rounds, cores);
+  std::printf("Keenforge render, 6000 x 4000, best of %d runs or more (0.2 s); %d processors\n", rounds, cores);
   std::printf("(the Dual and Adaptive pipelines have no counterpart elsewhere)\n");
   if (section == "one" && argc > 5) {
     // One setting (default, dual, adaptive or single) at one depth and thread count, for a sampling profiler.

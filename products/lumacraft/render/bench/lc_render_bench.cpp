@@ -38,7 +38,7 @@ const lcsetup::Setting& Named(const char* name) {
   return lcsetup::Settings()[0];
 }
 
-// Best of rounds of a full render; each round starts from the host's copy of
+// Best of runs of a full render (benchclock::MoreRuns); each run starts from the host's copy of
 // the source (every plane is built again: a run without the dialog keeps no key),
 // on the render's pool of this thread count.
 double TimeFull(bool sixteen, const lcsetup::Setting& s, int32_t threads, int32_t rounds) {
@@ -47,12 +47,13 @@ double TimeFull(bool sixteen, const lcsetup::Setting& s, int32_t threads, int32_
   // count before the clock starts, as every render after a run's first finds
   // it; the planes stay fresh, as a final render meets them.
   { const RenderPoolScope ready(1, PoolAfterScope::kKeep); }
-  double best = 1e30;
-  for (int32_t r = 0; r < rounds; ++r) {
+  double best = 1e30, spent = 0;
+  for (int32_t r = 0; benchclock::MoreRuns(r, rounds, spent); ++r) {
     CopyArray(kArrayFullSource, kArrayFullResult);
     const double t0 = Now();
     lcsetup::RenderStep();
-    best = std::min(best, Now() - t0);
+    const double ms = Now() - t0;
+    best = std::min(best, ms), spent += ms;
   }
   if (gGlobals->result != 0) std::printf("# the render answered %d\n", int(gGlobals->result));
   SetCpuCountOverride(0);
@@ -324,7 +325,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc > 2) WritePpm(argv[2]);
-  std::printf("Lumacraft render step, %d x %d, best of %d; %d processors\n", kW, kH, rounds, cores);
+  std::printf("Lumacraft render step, %d x %d, best of %d runs or more (0.2 s); %d processors\n", kW, kH, rounds, cores);
   for (const bool sixteen : {false, true})
     for (const char* name : {"default", "studio-pro", "sh-pro"}) {
       double one = 0;
