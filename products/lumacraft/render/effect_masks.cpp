@@ -201,15 +201,17 @@ void LeaveTail(Run& r, std::vector<uint16_t>&& table) {
 // The deal's share count for the mask's tiled blur: of 4 to 8 per thread, the
 // one whose blocks leave the least of their tile rows unused (a block
 // narrower than a whole vector of lanes is blurred and moved as one), the
-// most shares among equals. On 15 threads the 8 per thread made 6000 16-bit
-// columns 240 blocks of 25 in tile rows of 32. A column's bytes never depend
-// on its block.
+// most shares among equals; at least four blocks per thread, so that the
+// last ones taken stay small. On 15 threads the 8 per thread made 6000
+// 16-bit columns 240 blocks of 25 in tile rows of 32. A column's bytes never
+// depend on its block.
 int32_t TiledShares(int32_t slot, int32_t n) {
   int32_t best = 8 * n;
   int64_t least = INT64_MAX;
   for (int32_t s = 8 * n; s >= 4 * n; --s) {
     const IirColumnTiles t = IirColumnTilesOf(IirBlurParamsRecord{slot, 0, 0, s});
     if (t.blocks <= 0) return 8 * n;
+    if (s < 8 * n && t.blocks < 4 * n) continue;
     if (int64_t(t.blocks) * t.row < least) least = int64_t(t.blocks) * t.row, best = s;
   }
   return best;
@@ -259,7 +261,7 @@ void PreparePlanes(const Run& r) {
     const int32_t slot = r.mode == 6 ? kMask2 : kMask;
     const lc::Plane m = PlaneOf(slot);
     int64_t tileBytes = 0;
-    for (const int32_t shares : {r.n, 8 * r.n, TiledShares(slot, r.n)})
+    for (const int32_t shares : {r.n, 8 * r.n, r.n > 1 ? TiledShares(slot, r.n) : 1})
       tileBytes = std::max(tileBytes, IirColumnTilesOf(IirBlurParamsRecord{slot, 0, 0, shares}).Elements() * m.bytes);
     if (TilesForMask(r, m) && gMaskTileCount * 2 < tileBytes) {
       gMaskTiles.reset();
@@ -315,7 +317,7 @@ void LightMaskStage(Run& r) {
   // columns are blurred in place, and each row is taken from there (every
   // thread alike).
   const bool tiled = p.method != 1 && p.stretch && p.radius != 0 && blurRadius != 0;
-  if (tiled && blurDealt) blur.threadCount = TiledShares(slot, r.n);
+  if (tiled && blurDealt && TilesForMask(r, m)) blur.threadCount = TiledShares(slot, r.n);
   const IirColumnTiles tiles = tiled ? IirColumnTilesOf(blur) : IirColumnTiles{};
   void* const tilesData = tiled ? MaskTiles(r, m, tiles) : nullptr;
   bool rowsInTiles = false;
