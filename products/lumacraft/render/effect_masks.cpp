@@ -202,19 +202,22 @@ void LeaveTail(Run& r, std::vector<uint16_t>&& table) {
 // one whose blocks leave the least of their tile rows unused (a block
 // narrower than a whole vector of lanes is blurred and moved as one), the
 // most shares among equals; at least four blocks per thread, so that the
-// last ones taken stay small. On 15 threads the 8 per thread made 6000
-// 16-bit columns 240 blocks of 25 in tile rows of 32. A column's bytes never
-// depend on its block.
+// last ones taken stay small, and 8 per thread unless the tiles shrink by a
+// sixteenth (a few per cent measured no faster). On 15 threads the 8 per
+// thread made 6000 16-bit columns 240 blocks of 25 in tile rows of 32. A
+// column's bytes never depend on its block.
 int32_t TiledShares(int32_t slot, int32_t n) {
   int32_t best = 8 * n;
-  int64_t least = INT64_MAX;
+  int64_t least = INT64_MAX, eight = 0;
   for (int32_t s = 8 * n; s >= 4 * n; --s) {
     const IirColumnTiles t = IirColumnTilesOf(IirBlurParamsRecord{slot, 0, 0, s});
     if (t.blocks <= 0) return 8 * n;
+    const int64_t elements = int64_t(t.blocks) * t.row;
+    if (s == 8 * n) eight = elements;
     if (s < 8 * n && t.blocks < 4 * n) continue;
-    if (int64_t(t.blocks) * t.row < least) least = int64_t(t.blocks) * t.row, best = s;
+    if (elements < least) least = elements, best = s;
   }
-  return best;
+  return least * 16 <= eight * 15 ? best : 8 * n;
 }
 
 // The light mask's column tiles (BlurIIRColumnsToTiles) for a render whose
