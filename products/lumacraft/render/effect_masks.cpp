@@ -198,6 +198,28 @@ void LeaveTail(Run& r, std::vector<uint16_t>&& table) {
   r.maskTail = std::move(table);
 }
 
+// The deal's share count for the mask's tiled blur: of 4 to 8 per thread, the
+// one whose blocks leave the least of their tile rows unused (a block
+// narrower than a whole vector of lanes is blurred and moved as one), the
+// most shares among equals; at least four blocks per thread, so that the
+// last ones taken stay small, and 8 per thread unless the tiles shrink by a
+// sixteenth (a few per cent measured no faster). On 15 threads the 8 per
+// thread made 6000 16-bit columns 240 blocks of 25 in tile rows of 32. A
+// column's bytes never depend on its block.
+int32_t TiledShares(int32_t slot, int32_t n) {
+  int32_t best = 8 * n;
+  int64_t least = INT64_MAX, eight = 0;
+  for (int32_t s = 8 * n; s >= 4 * n; --s) {
+    const IirColumnTiles t = IirColumnTilesOf(IirBlurParamsRecord{slot, 0, 0, s});
+    if (t.blocks <= 0) return 8 * n;
+    const int64_t elements = int64_t(t.blocks) * t.row;
+    if (s == 8 * n) eight = elements;
+    if (s < 8 * n && t.blocks < 4 * n) continue;
+    if (elements < least) least = elements, best = s;
+  }
+  return least * 16 <= eight * 15 ? best : 8 * n;
+}
+
 // The light mask's column tiles (BlurIIRColumnsToTiles) for a render whose
 // stretch goes with the main pass: kept between renders, so that the next
 // render's tiles are warm (grown by thread 0 with the run's decisions).
@@ -242,7 +264,7 @@ void PreparePlanes(const Run& r) {
     const int32_t slot = r.mode == 6 ? kMask2 : kMask;
     const lc::Plane m = PlaneOf(slot);
     int64_t tileBytes = 0;
-    for (const int32_t shares : {r.n, 8 * r.n})
+    for (const int32_t shares : {r.n, 8 * r.n, r.n > 1 ? TiledShares(slot, r.n) : 1})
       tileBytes = std::max(tileBytes, IirColumnTilesOf(IirBlurParamsRecord{slot, 0, 0, shares}).Elements() * m.bytes);
     if (TilesForMask(r, m) && gMaskTileCount * 2 < tileBytes) {
       gMaskTiles.reset();
@@ -292,12 +314,13 @@ void LightMaskStage(Run& r) {
 
   // The blur's rows go with the mask's first loop where they can (MaskAndBlurRows).
   bool blurDealt = false;
-  const IirBlurParamsRecord blur = LumacraftBlurParams(r.n, r.step, slot, blurRadius, 0, &blurDealt);
+  IirBlurParamsRecord blur = LumacraftBlurParams(r.n, r.step, slot, blurRadius, 0, &blurDealt);
   // A mask made per pixel (Contrast, B/W, Light Mask) whose stretch goes with
   // the main pass keeps its blur in tiles: the fused rows write there, the
   // columns are blurred in place, and each row is taken from there (every
   // thread alike).
   const bool tiled = p.method != 1 && p.stretch && p.radius != 0 && blurRadius != 0;
+  if (tiled && blurDealt && TilesForMask(r, m)) blur.threadCount = TiledShares(slot, r.n);
   const IirColumnTiles tiles = tiled ? IirColumnTilesOf(blur) : IirColumnTiles{};
   void* const tilesData = tiled ? MaskTiles(r, m, tiles) : nullptr;
   bool rowsInTiles = false;

@@ -482,6 +482,31 @@ TEST_F(LumacraftRenderPins, LargerPicturesKeepTheirPinnedBytesOnAnyThreadCount) 
       }
 }
 
+// The default on a picture wide enough for many column blocks per thread on
+// every processor of this size of machine, an odd width (rows that do not
+// start on whole lines): the result and the mask pinned.
+// Wider still and short, on 3, 5 and 15 threads: column blocks wider than
+// the narrowest and more of them than threads.
+TEST_F(LumacraftRenderPins, AWideDefaultKeepsItsPinnedMaskOnEveryProcessor) {
+  pins::Table table(kPins);
+  struct Size {
+    int32_t w, h;
+    std::vector<int32_t> threads;
+    const char* name;
+  };
+  const Size sizes[] = {{1001, 203, {1, 8, 15}, "wide default"}, {2003, 61, {3, 5, 15}, "wide default 2003"}};
+  for (const Size& z : sizes)
+    for (const bool sixteen : {false, true})
+      for (const int32_t threads : z.threads) {
+        lcsetup::Start(z.w, z.h, sixteen, lcsetup::Settings()[0], threads);
+        lcsetup::RenderStep();
+        const std::string key = std::string(z.name) + (sixteen ? " 16 " : " 8 ") + std::to_string(threads);
+        EXPECT_EQ(gGlobals->result, 0) << key;
+        table.Check(key, pins::ArrayHash(kArrayFullResult));
+        table.Check(key + " mask", pins::ArrayHash(kLcMaskArray));
+      }
+}
+
 // A picture of nearly one colour (a faint ramp): the light mask's range is
 // too narrow for the contrast mask's stretch, so the mask keeps the blur's
 // values (which the stretch otherwise maps with the main pass).
