@@ -423,6 +423,10 @@ void IirRowCopy(T* const* rows, int32_t count, int32_t xs, int32_t planes, T* bu
 }
 
 constexpr int32_t kIirAhead = 8;
+// The column pass's look-ahead down a block, copying in and back: its rows are
+// a page apart, and a line from memory takes that many rows' copies or more
+// when every processor's blocks draw on the memory at once.
+constexpr int32_t kIirColumnAhead = 32;
 
 template <typename T>
 inline void IirCopy(T* __restrict to, const T* __restrict from, int32_t n) {
@@ -764,13 +768,19 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const Iir
     // The rows of a block are short: copied inline (a library call per row
     // costs more than its bytes), the image's rows fetched a few ahead (each
     // is on a page of its own, where the processor's own look-ahead stops).
+    const int32_t ahead = tiles ? kIirAhead : kIirColumnAhead;
+    // The copy back's lines fetched for writing ahead too: by then they have
+    // left the processor's nearest cache where blocks run on several threads,
+    // or where they hold words. Bytes on one thread mostly stay, and there
+    // the fetches cost more than they save.
+    const bool writeAhead = prm.threadCount > 1 || sizeof(T) > 1;
     auto run = [&](int32_t b) {
       const int32_t x0 = b * width, values = std::min(width, xs - x0) * planes;
       const T* from = data + int64_t(x0) * planes;
       for (int32_t y = 0; y < ys; ++y) {
-        if (y + kIirAhead < ys) {
-          __builtin_prefetch(from + (y + kIirAhead) * rowValues);
-          __builtin_prefetch(from + (y + kIirAhead) * rowValues + values - 1);
+        if (y + ahead < ys) {
+          __builtin_prefetch(from + (y + ahead) * rowValues);
+          __builtin_prefetch(from + (y + ahead) * rowValues + values - 1);
         }
         IirCopy(block.get() + size_t(y) * stride, from + y * rowValues, values);
       }
@@ -780,17 +790,34 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const Iir
         for (int32_t y = 0; y < ys; ++y)
           IirTileCopy(tile + int64_t(y) * tileRow, block.get() + size_t(y) * stride, tileRow, stream);
       } else {
-        for (int32_t y = 0; y < ys; ++y)
-          IirCopy(data + y * rowValues + int64_t(x0) * planes, block.get() + size_t(y) * stride, values);
+        T* to = data + int64_t(x0) * planes;
+        for (int32_t y = 0; y < ys; ++y) {
+          if (writeAhead && y + ahead < ys) {
+            __builtin_prefetch(to + (y + ahead) * rowValues, 1);
+            __builtin_prefetch(to + (y + ahead) * rowValues + values - 1, 1);
+          }
+          IirCopy(to + y * rowValues, block.get() + size_t(y) * stride, values);
+        }
       }
       // The values just written, still in the processor's cache.
       if (range) scan(block.get(), size_t(stride), values);
     };
-    if (deal)
-      for (int32_t b = deal->Next(blocks); b < blocks; b = deal->Next(blocks))
-        run(b);
-    else
+    if (deal && !tiles) {
+      // Dealt in runs of adjacent blocks, as many runs as shares, a block of
+      // each run in turn: blocks taken at once lie a run apart, and a thread's
+      // next block is mostly the neighbour of its last. Blocks side by side
+      // share a line on most rows; written back at once by two threads, it
+      // goes back and forth between them.
+      const int32_t runs = std::clamp(prm.threadCount, 1, blocks), per = (blocks + runs - 1) / runs;
+      for (int32_t i = deal->Next(runs * per); i < runs * per; i = deal->Next(runs * per)) {
+        const int32_t b = i % runs * per + i / runs;
+        if (b < blocks) run(b);
+      }
+    } else if (deal) {
+      for (int32_t b = deal->Next(blocks); b < blocks; b = deal->Next(blocks)) run(b);
+    } else {
       for (int32_t b = index; b < blocks; b += prm.threadCount) run(b);
+    }
 #ifdef VM_IIR_SIDE_BY_SIDE
     if (tiles && stream) _mm_sfence();  // the streamed lines seen by whoever reads the tiles after the barrier
 #endif
