@@ -701,6 +701,47 @@ void IirBlockRange(const T* first, size_t step, int32_t values, int32_t lines, i
   }
 }
 
+// A column pass's block memory, kept from pass to pass: on many threads at
+// once a fresh block's page faults and the heap's lock cost as much as a few
+// blocks' copies. A pass that finds every kept block taken has one of its own.
+// The lanes past a block's values may hold an earlier block's (each lane is a
+// column of its own: nothing else reads them).
+class IirScratch {
+ public:
+  explicit IirScratch(size_t bytes) {
+    for (int32_t i = 0; i < kBlurMaxThreads && !slot_; ++i)
+      if (!sKept[i].busy.exchange(true, std::memory_order_acquire)) slot_ = &sKept[i];
+    if (!slot_) {
+      own_.reset(new uint8_t[bytes]());
+      data = own_.get();
+      return;
+    }
+    if (slot_->bytes < bytes) {
+      slot_->memory.reset();
+      slot_->memory.reset(new uint8_t[bytes]());
+      slot_->bytes = bytes;
+    }
+    data = slot_->memory.get();
+  }
+  ~IirScratch() {
+    if (slot_) slot_->busy.store(false, std::memory_order_release);
+  }
+  IirScratch(const IirScratch&) = delete;
+  IirScratch& operator=(const IirScratch&) = delete;
+  void* data = nullptr;
+
+ private:
+  struct Kept {
+    std::atomic<bool> busy{false};
+    std::unique_ptr<uint8_t[]> memory;
+    size_t bytes = 0;
+  };
+  static Kept sKept[kBlurMaxThreads];
+  Kept* slot_ = nullptr;
+  std::unique_ptr<uint8_t[]> own_;
+};
+IirScratch::Kept IirScratch::sKept[kBlurMaxThreads];
+
 // A pass of the side-by-side path takes either the share `index` of
 // threadCount or, with `deal`, whatever items are left (row groups of adjacent
 // rows, column blocks) until none is.
@@ -737,8 +778,8 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const Iir
     // A column's bytes never depend on its block.
     const int32_t width = IirBlockWidth(xs, ys, int64_t(sizeof(T)) * planes, prm.threadCount);
     const int32_t blocks = (xs + width - 1) / width;
-    // Every value is copied in before it is read; the scratch lines past them
-    // start at zero.
+    // Every value is copied in before it is read; the lines past them are
+    // scratch (what an earlier block left).
     const int32_t stride = PaddedLanes(width * planes);
     // A tile's rows are whole 16-byte pieces, which the last row's copy reads past the block's end.
     const int32_t tileRow = IirTileRowValues(width * planes, int32_t(sizeof(T)));
@@ -764,7 +805,11 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const Iir
       return;
     }
     const bool stream = (reinterpret_cast<uintptr_t>(tiles) & 15) == 0;
-    const std::unique_ptr<T[]> block(new T[size_t(stride) * size_t(ys) + (tiles ? size_t(tileRow) : 0)]());
+    const IirScratch scratch((size_t(stride) * size_t(ys) + (tiles ? size_t(tileRow) : 0)) * sizeof(T));
+    struct {
+      T* data;
+      T* get() const { return data; }
+    } const block{static_cast<T*>(scratch.data)};
     // The rows of a block are short: copied inline (a library call per row
     // costs more than its bytes), the image's rows fetched a few ahead (each
     // is on a page of its own, where the processor's own look-ahead stops).

@@ -5,8 +5,9 @@
 // 8-bit blur alone at those counts. "framework_blur kernel ROUNDS THREADS..."
 // times the kernel blur's passes on the render's pool (median of the rounds)
 // and the banded column entry point's threads one by one. "framework_blur
-// columns ROUNDS THREADS..." times the recursive blur's column pass alone on a
-// one-plane 8- and 16-bit array against a plain threaded copy of its bytes.
+// columns ROUNDS THREADS..." times the recursive blur's column pass alone on
+// one- and two-plane 8- and 16-bit arrays against a plain threaded copy of
+// their bytes.
 #include "framework/Arrays.h"
 #include "framework/Blurs.h"
 #include "framework/Text.h"
@@ -235,8 +236,11 @@ bool TimeColumnPass(int rounds, const std::vector<int32_t>& counts) {
   auto flush = [&] {
     for (size_t i = 0; i < evict.size(); i += 64) evict[i] = uint8_t(evict[i] + 1);
   };
+  // One plane, and two as an envelope's low and high values side by side.
+  for (const int32_t planes : {1, 2})
   for (int32_t bytes : {1, 2}) {
-    if (!AllocArray(kSlot, kWidth, kHeight, 1, bytes) || !AllocArray(kSlot + 1, kWidth, kHeight, 1, bytes)) return false;
+    if (!AllocArray(kSlot, kWidth, kHeight, planes, bytes) || !AllocArray(kSlot + 1, kWidth, kHeight, planes, bytes))
+      return false;
     const int64_t size = gArrayByteSize[kSlot];
     std::memset(GetArrayPointer(kSlot + 1), 0, size_t(size));
     for (int32_t n : counts) {
@@ -267,9 +271,9 @@ bool TimeColumnPass(int rounds, const std::vector<int32_t>& counts) {
         copy.push_back(Seconds(a, b) * 1e3);
       }
       const double ms = Median(pass), floor = Median(copy), moved = 2.0 * double(size) / 1e6;
-      std::printf("iir columns %dx%dx1 %2d-bit %2d threads: %.2f ms (%.1f GB/s, best %.2f), copy %.2f ms (%.1f GB/s)"
+      std::printf("iir columns %dx%dx%d %2d-bit %2d threads: %.2f ms (%.1f GB/s, best %.2f), copy %.2f ms (%.1f GB/s)"
                   "  (bytes %016llx)\n",
-                  kWidth, kHeight, 8 * bytes, n, ms, moved / ms, *std::min_element(pass.begin(), pass.end()), floor,
+                  kWidth, kHeight, planes, 8 * bytes, n, ms, moved / ms, *std::min_element(pass.begin(), pass.end()), floor,
                   moved / floor, (unsigned long long)h);
       std::fflush(stdout);
     }
