@@ -717,7 +717,7 @@ class IirScratch {
       return;
     }
     if (slot_->bytes < bytes) {
-      slot_->memory.reset();
+      slot_->memory.reset();  // before the larger one: never both at once
       slot_->memory.reset(new uint8_t[bytes]());
       slot_->bytes = bytes;
     }
@@ -806,10 +806,7 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const Iir
     }
     const bool stream = (reinterpret_cast<uintptr_t>(tiles) & 15) == 0;
     const IirScratch scratch((size_t(stride) * size_t(ys) + (tiles ? size_t(tileRow) : 0)) * sizeof(T));
-    struct {
-      T* data;
-      T* get() const { return data; }
-    } const block{static_cast<T*>(scratch.data)};
+    T* const block = static_cast<T*>(scratch.data);
     // The rows of a block are short: copied inline (a library call per row
     // costs more than its bytes), the image's rows fetched a few ahead (each
     // is on a page of its own, where the processor's own look-ahead stops).
@@ -827,13 +824,13 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const Iir
           __builtin_prefetch(from + (y + ahead) * rowValues);
           __builtin_prefetch(from + (y + ahead) * rowValues + values - 1);
         }
-        IirCopy(block.get() + size_t(y) * stride, from + y * rowValues, values);
+        IirCopy(block + size_t(y) * stride, from + y * rowValues, values);
       }
-      lines(block.get(), stride, PaddedLanes(values), ys, k, p, prm.mode);
+      lines(block, stride, PaddedLanes(values), ys, k, p, prm.mode);
       if (tiles) {
         T* tile = tiles + int64_t(b) * ys * tileRow;
         for (int32_t y = 0; y < ys; ++y)
-          IirTileCopy(tile + int64_t(y) * tileRow, block.get() + size_t(y) * stride, tileRow, stream);
+          IirTileCopy(tile + int64_t(y) * tileRow, block + size_t(y) * stride, tileRow, stream);
       } else {
         T* to = data + int64_t(x0) * planes;
         for (int32_t y = 0; y < ys; ++y) {
@@ -841,11 +838,11 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const Iir
             __builtin_prefetch(to + (y + ahead) * rowValues, 1);
             __builtin_prefetch(to + (y + ahead) * rowValues + values - 1, 1);
           }
-          IirCopy(to + y * rowValues, block.get() + size_t(y) * stride, values);
+          IirCopy(to + y * rowValues, block + size_t(y) * stride, values);
         }
       }
       // The values just written, still in the processor's cache.
-      if (range) scan(block.get(), size_t(stride), values);
+      if (range) scan(block, size_t(stride), values);
     };
     if (deal && !tiles) {
       // Dealt in runs of adjacent blocks, as many runs as shares, a block of
