@@ -423,6 +423,10 @@ void IirRowCopy(T* const* rows, int32_t count, int32_t xs, int32_t planes, T* bu
 }
 
 constexpr int32_t kIirAhead = 8;
+// The column pass's look-ahead down a block, copying in and back: its rows are
+// a page apart, and a line from memory takes that many rows' copies or more
+// when every processor's blocks draw on the memory at once.
+constexpr int32_t kIirColumnAhead = 32;
 
 template <typename T>
 inline void IirCopy(T* __restrict to, const T* __restrict from, int32_t n) {
@@ -697,6 +701,47 @@ void IirBlockRange(const T* first, size_t step, int32_t values, int32_t lines, i
   }
 }
 
+// A column pass's block memory, kept from pass to pass: on many threads at
+// once a fresh block's page faults and the heap's lock cost as much as a few
+// blocks' copies. A pass that finds every kept block taken has one of its own.
+// The lanes past a block's values may hold an earlier block's (each lane is a
+// column of its own: nothing else reads them).
+class IirScratch {
+ public:
+  explicit IirScratch(size_t bytes) {
+    for (int32_t i = 0; i < kBlurMaxThreads && !slot_; ++i)
+      if (!sKept[i].busy.exchange(true, std::memory_order_acquire)) slot_ = &sKept[i];
+    if (!slot_) {
+      own_.reset(new uint8_t[bytes]());
+      data = own_.get();
+      return;
+    }
+    if (slot_->bytes < bytes) {
+      slot_->memory.reset();  // before the larger one: never both at once
+      slot_->memory.reset(new uint8_t[bytes]());
+      slot_->bytes = bytes;
+    }
+    data = slot_->memory.get();
+  }
+  ~IirScratch() {
+    if (slot_) slot_->busy.store(false, std::memory_order_release);
+  }
+  IirScratch(const IirScratch&) = delete;
+  IirScratch& operator=(const IirScratch&) = delete;
+  void* data = nullptr;
+
+ private:
+  struct Kept {
+    std::atomic<bool> busy{false};
+    std::unique_ptr<uint8_t[]> memory;
+    size_t bytes = 0;
+  };
+  static Kept sKept[kBlurMaxThreads];
+  Kept* slot_ = nullptr;
+  std::unique_ptr<uint8_t[]> own_;
+};
+IirScratch::Kept IirScratch::sKept[kBlurMaxThreads];
+
 // A pass of the side-by-side path takes either the share `index` of
 // threadCount or, with `deal`, whatever items are left (row groups of adjacent
 // rows, column blocks) until none is.
@@ -733,8 +778,8 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const Iir
     // A column's bytes never depend on its block.
     const int32_t width = IirBlockWidth(xs, ys, int64_t(sizeof(T)) * planes, prm.threadCount);
     const int32_t blocks = (xs + width - 1) / width;
-    // Every value is copied in before it is read; the scratch lines past them
-    // start at zero.
+    // Every value is copied in before it is read; the lines past them are
+    // scratch (what an earlier block left).
     const int32_t stride = PaddedLanes(width * planes);
     // A tile's rows are whole 16-byte pieces, which the last row's copy reads past the block's end.
     const int32_t tileRow = IirTileRowValues(width * planes, int32_t(sizeof(T)));
@@ -760,37 +805,61 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const Iir
       return;
     }
     const bool stream = (reinterpret_cast<uintptr_t>(tiles) & 15) == 0;
-    const std::unique_ptr<T[]> block(new T[size_t(stride) * size_t(ys) + (tiles ? size_t(tileRow) : 0)]());
+    const IirScratch scratch((size_t(stride) * size_t(ys) + (tiles ? size_t(tileRow) : 0)) * sizeof(T));
+    T* const block = static_cast<T*>(scratch.data);
     // The rows of a block are short: copied inline (a library call per row
     // costs more than its bytes), the image's rows fetched a few ahead (each
     // is on a page of its own, where the processor's own look-ahead stops).
+    const int32_t ahead = tiles ? kIirAhead : kIirColumnAhead;
+    // The copy back's lines fetched for writing ahead too: by then they have
+    // left the processor's nearest cache where blocks run on several threads,
+    // or where they hold words. Bytes on one thread mostly stay, and there
+    // the fetches cost more than they save.
+    const bool writeAhead = prm.threadCount > 1 || sizeof(T) > 1;
     auto run = [&](int32_t b) {
       const int32_t x0 = b * width, values = std::min(width, xs - x0) * planes;
       const T* from = data + int64_t(x0) * planes;
       for (int32_t y = 0; y < ys; ++y) {
-        if (y + kIirAhead < ys) {
-          __builtin_prefetch(from + (y + kIirAhead) * rowValues);
-          __builtin_prefetch(from + (y + kIirAhead) * rowValues + values - 1);
+        if (y + ahead < ys) {
+          __builtin_prefetch(from + (y + ahead) * rowValues);
+          __builtin_prefetch(from + (y + ahead) * rowValues + values - 1);
         }
-        IirCopy(block.get() + size_t(y) * stride, from + y * rowValues, values);
+        IirCopy(block + size_t(y) * stride, from + y * rowValues, values);
       }
-      lines(block.get(), stride, PaddedLanes(values), ys, k, p, prm.mode);
+      lines(block, stride, PaddedLanes(values), ys, k, p, prm.mode);
       if (tiles) {
         T* tile = tiles + int64_t(b) * ys * tileRow;
         for (int32_t y = 0; y < ys; ++y)
-          IirTileCopy(tile + int64_t(y) * tileRow, block.get() + size_t(y) * stride, tileRow, stream);
+          IirTileCopy(tile + int64_t(y) * tileRow, block + size_t(y) * stride, tileRow, stream);
       } else {
-        for (int32_t y = 0; y < ys; ++y)
-          IirCopy(data + y * rowValues + int64_t(x0) * planes, block.get() + size_t(y) * stride, values);
+        T* to = data + int64_t(x0) * planes;
+        for (int32_t y = 0; y < ys; ++y) {
+          if (writeAhead && y + ahead < ys) {
+            __builtin_prefetch(to + (y + ahead) * rowValues, 1);
+            __builtin_prefetch(to + (y + ahead) * rowValues + values - 1, 1);
+          }
+          IirCopy(to + y * rowValues, block + size_t(y) * stride, values);
+        }
       }
       // The values just written, still in the processor's cache.
-      if (range) scan(block.get(), size_t(stride), values);
+      if (range) scan(block, size_t(stride), values);
     };
-    if (deal)
-      for (int32_t b = deal->Next(blocks); b < blocks; b = deal->Next(blocks))
-        run(b);
-    else
+    if (deal && !tiles) {
+      // Dealt in runs of adjacent blocks, as many runs as shares, a block of
+      // each run in turn: blocks taken at once lie a run apart, and a thread's
+      // next block is mostly the neighbour of its last. Blocks side by side
+      // share a line on most rows; written back at once by two threads, it
+      // goes back and forth between them.
+      const int32_t runs = std::clamp(prm.threadCount, 1, blocks), per = (blocks + runs - 1) / runs;
+      for (int32_t i = deal->Next(runs * per); i < runs * per; i = deal->Next(runs * per)) {
+        const int32_t b = i % runs * per + i / runs;
+        if (b < blocks) run(b);
+      }
+    } else if (deal) {
+      for (int32_t b = deal->Next(blocks); b < blocks; b = deal->Next(blocks)) run(b);
+    } else {
       for (int32_t b = index; b < blocks; b += prm.threadCount) run(b);
+    }
 #ifdef VM_IIR_SIDE_BY_SIDE
     if (tiles && stream) _mm_sfence();  // the streamed lines seen by whoever reads the tiles after the barrier
 #endif

@@ -4,7 +4,10 @@
 // Usage: framework_blur [rounds [threads...]]; thread counts given time the
 // 8-bit blur alone at those counts. "framework_blur kernel ROUNDS THREADS..."
 // times the kernel blur's passes on the render's pool (median of the rounds)
-// and the banded column entry point's threads one by one.
+// and the banded column entry point's threads one by one. "framework_blur
+// columns ROUNDS THREADS..." times the recursive blur's column pass alone on
+// one- and two-plane 8- and 16-bit arrays against a plain threaded copy of
+// their bytes.
 #include "framework/Arrays.h"
 #include "framework/Blurs.h"
 #include "framework/Text.h"
@@ -209,6 +212,78 @@ bool TimeKernelPasses(int rounds, const std::vector<int32_t>& counts) {
   return true;
 }
 
+// The recursive column pass alone (as a render's launch deals its blocks) and
+// a threaded copy of the same bytes between two arrays, rows in bands: the
+// floor for a pass that reads and writes every byte once. Median of the
+// rounds; GB/s counts bytes read and written.
+IirBlurParamsRecord gColumnParams;
+int32_t ColumnShare(int32_t index) {
+  BlurIIRPass(gColumnParams, index, false, 0);
+  return 1;
+}
+int32_t gCopyThreads;
+int32_t CopyShare(int32_t index) {
+  const int64_t rows = gArrayYSize[kSlot], bytes = gArrayByteSize[kSlot] / std::max<int64_t>(1, rows);
+  const int64_t y0 = rows * index / gCopyThreads, y1 = rows * (index + 1) / gCopyThreads;
+  std::memcpy(static_cast<uint8_t*>(GetArrayPointer(kSlot + 1)) + y0 * bytes,
+              static_cast<const uint8_t*>(GetArrayPointer(kSlot)) + y0 * bytes, size_t((y1 - y0) * bytes));
+  return 1;
+}
+
+bool TimeColumnPass(int rounds, const std::vector<int32_t>& counts) {
+  // Written before each timing: the array comes from memory, as after a render's other passes.
+  std::vector<uint8_t> evict(size_t(192) << 20);
+  auto flush = [&] {
+    for (size_t i = 0; i < evict.size(); i += 64) evict[i] = uint8_t(evict[i] + 1);
+  };
+  // One plane, and two as an envelope's low and high values side by side.
+  for (const int32_t planes : {1, 2})
+  for (int32_t bytes : {1, 2}) {
+    if (!AllocArray(kSlot, kWidth, kHeight, planes, bytes) || !AllocArray(kSlot + 1, kWidth, kHeight, planes, bytes))
+      return false;
+    const int64_t size = gArrayByteSize[kSlot];
+    std::memset(GetArrayPointer(kSlot + 1), 0, size_t(size));
+    for (int32_t n : counts) {
+      SetCpuCountOverride(n);
+      const RenderPoolScope pool(n > 1 ? 1 : 0);
+      std::vector<double> pass, copy;
+      uint64_t h = 0;
+      for (int r = 0; r < rounds; ++r) {
+        auto* p = static_cast<uint8_t*>(GetArrayPointer(kSlot));
+        for (int64_t i = 0; i < size; ++i) p[i] = uint8_t((i * 37) >> 3);
+        if (bytes == 2)
+          for (int64_t i = 1; i < size; i += 2) p[i] &= 0x7F;
+        gColumnParams = IirBlurParamsRecord{kSlot, 120, 0, n};
+        LARGE_INTEGER a, b;
+        ResetShares();
+        flush();
+        QueryPerformanceCounter(&a);
+        if (n < 2 || !RunOnRenderThreads(ColumnShare, n)) gColumnParams.threadCount = 1, ColumnShare(0);
+        QueryPerformanceCounter(&b);
+        pass.push_back(Seconds(a, b) * 1e3);
+        h = 1469598103934665603ull;
+        for (int64_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+        gCopyThreads = n;
+        flush();
+        QueryPerformanceCounter(&a);
+        if (n < 2 || !RunOnRenderThreads(CopyShare, n)) gCopyThreads = 1, CopyShare(0);
+        QueryPerformanceCounter(&b);
+        copy.push_back(Seconds(a, b) * 1e3);
+      }
+      const double ms = Median(pass), floor = Median(copy), moved = 2.0 * double(size) / 1e6;
+      std::printf("iir columns %dx%dx%d %2d-bit %2d threads: %.2f ms (%.1f GB/s, best %.2f), copy %.2f ms (%.1f GB/s)"
+                  "  (bytes %016llx)\n",
+                  kWidth, kHeight, planes, 8 * bytes, n, ms, moved / ms, *std::min_element(pass.begin(), pass.end()), floor,
+                  moved / floor, (unsigned long long)h);
+      std::fflush(stdout);
+    }
+    FreeArray(kSlot + 1);
+    FreeArray(kSlot);
+  }
+  SetCpuCountOverride(0);
+  return true;
+}
+
 int AnswerBox(HWND, const char* text, const char*, UINT) {
   std::fprintf(stderr, "%s\n", text);
   return IDOK;
@@ -221,6 +296,11 @@ int main(int argc, char** argv) {
     std::vector<int32_t> counts;
     for (int i = 3; i < argc; ++i) counts.push_back(std::max(1, std::atoi(argv[i])));
     return TimeKernelPasses(std::max(1, std::atoi(argv[2])), counts) ? 0 : 1;
+  }
+  if (argc > 2 && std::strcmp(argv[1], "columns") == 0) {
+    std::vector<int32_t> counts;
+    for (int i = 3; i < argc; ++i) counts.push_back(std::max(1, std::atoi(argv[i])));
+    return TimeColumnPass(std::max(1, std::atoi(argv[2])), counts) ? 0 : 1;
   }
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const int32_t cpus = GetCpuCount();

@@ -843,3 +843,39 @@ TEST_F(BlursTest, ColumnBlocksStartWhereTheRowsLinesDo) {
     EXPECT_GE(int64_t(t.blocks) * t.width, c.xs);
   }
 }
+
+// Pins of the recursive blur on arrays large enough that the column pass takes
+// many blocks of rows on pages of their own: odd widths (rows starting anywhere
+// in a line) and a width whose rows start on whole lines, 8 and 16 bits, on one
+// thread, on 15 threads of a render's pool (blocks dealt as the threads ask)
+// and by 15 shares called one after another.
+TEST_F(BlursTest, LargeRecursiveBlurBytesArePinnedOnOneAndFifteenThreads) {
+  struct Case {
+    int32_t bytes, xs, ys, planes, r10, mode;
+    uint64_t hash;
+  };
+  const Case cases[] = {
+      {1, 2101, 1999, 1, 120, 0, 0x4d12614feaf1447bull},
+      {2, 2101, 1999, 1, 120, 1, 0x01cea96cc6974a47ull},
+      {1, 1536, 1203, 2, 45, 1, 0x8e76d171110b9d22ull},
+      {2, 3001, 777, 1, 300, 0, 0x3077b646ae2feddbull},
+  };
+  for (const Case& c : cases)
+    for (int32_t run = 0; run < 3; ++run) {
+      ASSERT_EQ(AllocArray(8, c.xs, c.ys, c.planes, c.bytes), 1);
+      Pattern(8, c.bytes == 1 ? 255 : 32768);
+      if (run < 2) {
+        SetCpuCountOverride(run == 0 ? 1 : 15);
+        const RenderPoolScope pool(run);
+        ASSERT_EQ(GaussianBlurArrayIIR(8, c.r10, run, c.mode), 1);
+      } else {
+        const IirBlurParamsRecord p{8, c.r10, c.mode, 15};
+        for (bool rows : {true, false})
+          for (int32_t q = 0; q < 15; ++q) BlurIIRLines(p, q, rows);
+      }
+      uint64_t h = 1469598103934665603ull;
+      for (uint8_t b : Bytes(8)) h = (h ^ b) * 1099511628211ull;
+      EXPECT_EQ(h, c.hash) << c.bytes << " bytes, " << c.xs << "x" << c.ys << "x" << c.planes << " run " << run
+                           << ": 0x" << std::hex << h << "ull";
+    }
+}
