@@ -705,11 +705,13 @@ void IirBlockRange(const T* first, size_t step, int32_t values, int32_t lines, i
 // once a fresh block's page faults and the heap's lock cost as much as a few
 // blocks' copies. A pass that finds every kept block taken has one of its own.
 // The lanes past a block's values may hold an earlier block's (each lane is a
-// column of its own: nothing else reads them).
+// column of its own: nothing else reads them). Only blocks up to kKeptBytes
+// are kept (a photo's are a few hundred KB), so that a very tall image leaves
+// no tens of megabytes behind in a 32-bit host.
 class IirScratch {
  public:
   explicit IirScratch(size_t bytes) {
-    for (int32_t i = 0; i < kBlurMaxThreads && !slot_; ++i)
+    for (int32_t i = 0; i < kBlurMaxThreads && !slot_ && bytes <= kKeptBytes; ++i)
       if (!sKept[i].busy.exchange(true, std::memory_order_acquire)) slot_ = &sKept[i];
     if (!slot_) {
       own_.reset(new uint8_t[bytes]());
@@ -731,6 +733,7 @@ class IirScratch {
   void* data = nullptr;
 
  private:
+  static constexpr size_t kKeptBytes = size_t(2) << 20;
   struct Kept {
     std::atomic<bool> busy{false};
     std::unique_ptr<uint8_t[]> memory;
