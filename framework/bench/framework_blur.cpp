@@ -39,6 +39,20 @@ double Seconds(LARGE_INTEGER a, LARGE_INTEGER b) {
   return double(b.QuadPart - a.QuadPart) / double(f.QuadPart);
 }
 
+// The timed arrays' input, a ramp over every byte of the slot.
+void FillRamp(int32_t slot) {
+  auto* p = static_cast<uint8_t*>(GetArrayPointer(slot));
+  for (int64_t i = 0; i < gArrayByteSize[slot]; ++i) p[i] = uint8_t((i * 37) >> 3);
+}
+
+// The result's hash: builds compared must agree on every byte.
+uint64_t SlotHash(int32_t slot) {
+  const auto* q = static_cast<const uint8_t*>(GetArrayPointer(slot));
+  uint64_t h = 1469598103934665603ull;
+  for (int64_t i = 0; i < gArrayByteSize[slot]; ++i) h = (h ^ q[i]) * 1099511628211ull;
+  return h;
+}
+
 // Best of `rounds` runs, in megapixels per second.
 double Measure(int which, int32_t radius10, int32_t multi, int rounds) {
   double best = 1e30;
@@ -82,18 +96,14 @@ bool TimeDiffusionBlur(int rounds, const std::vector<int32_t>& counts) {
     SetCpuCountOverride(n);
     double best = 1e30;
     for (int r = 0; r < rounds; ++r) {
-      auto* p = static_cast<uint8_t*>(GetArrayPointer(kSlot));
-      for (int64_t i = 0; i < int64_t(kWidth) * kHeight * 3; ++i) p[i] = uint8_t((i * 37) >> 3);
+      FillRamp(kSlot);
       LARGE_INTEGER a, b;
       QueryPerformanceCounter(&a);
       GaussianBlurArrayIIR(kSlot, 80, n > 1 ? 1 : 0, 0);
       QueryPerformanceCounter(&b);
       best = std::min(best, Seconds(a, b));
     }
-    // The result's hash: builds compared must agree on every byte.
-    const auto* q = static_cast<const uint8_t*>(GetArrayPointer(kSlot));
-    uint64_t h = 1469598103934665603ull;
-    for (int64_t i = 0; i < int64_t(kWidth) * kHeight * 3; ++i) h = (h ^ q[i]) * 1099511628211ull;
+    const uint64_t h = SlotHash(kSlot);
     std::printf("recursive Gaussian, 8-bit, radius 8.0  %2d threads %8.1f ms  (bytes %016llx)\n", n, best * 1e3,
                 (unsigned long long)h);
   }
@@ -103,8 +113,7 @@ bool TimeDiffusionBlur(int rounds, const std::vector<int32_t>& counts) {
     SetCpuCountOverride(n);
     double best = 1e30;
     for (int r = 0; r < rounds * 4; ++r) {
-      auto* p = static_cast<uint8_t*>(GetArrayPointer(kSlot + 1));
-      for (int64_t i = 0; i < 1000 * 700 * 3; ++i) p[i] = uint8_t((i * 37) >> 3);
+      FillRamp(kSlot + 1);
       LARGE_INTEGER a, b;
       QueryPerformanceCounter(&a);
       GaussianBlurArrayIIR(kSlot + 1, 80, n > 1 ? 1 : 0, 0);
@@ -164,8 +173,7 @@ bool TimeKernelPasses(int rounds, const std::vector<int32_t>& counts) {
       std::vector<double> whole, rows, cols, rowsCpu, colsCpu, banded, lo, hi, sum;
       uint64_t h = 0;
       for (int r = 0; r < rounds; ++r) {
-        auto* p = static_cast<uint8_t*>(GetArrayPointer(kSlot));
-        for (int64_t i = 0; i < gArrayByteSize[kSlot]; ++i) p[i] = uint8_t((i * 37) >> 3);
+        FillRamp(kSlot);
         SetThreadTiming(true);
         LARGE_INTEGER a, b;
         QueryPerformanceCounter(&a);
@@ -178,9 +186,7 @@ bool TimeKernelPasses(int rounds, const std::vector<int32_t>& counts) {
           rows.push_back(t.runs[0].end - t.runs[0].start), rowsCpu.push_back(t.runs[0].cpu);
           cols.push_back(t.runs[1].end - t.runs[1].start), colsCpu.push_back(t.runs[1].cpu);
         }
-        const auto* q = static_cast<const uint8_t*>(GetArrayPointer(kSlot));
-        h = 1469598103934665603ull;
-        for (int64_t i = 0; i < gArrayByteSize[kSlot]; ++i) h = (h ^ q[i]) * 1099511628211ull;
+        h = SlotHash(kSlot);
         // The banded column entry point alone, share by share, on the same rows' result.
         gShareParams = KernelBlurParamsRecord{kSlot, s.r10, 1, n};
         QueryPerformanceCounter(&a);
@@ -249,8 +255,8 @@ bool TimeColumnPass(int rounds, const std::vector<int32_t>& counts) {
       std::vector<double> pass, copy;
       uint64_t h = 0;
       for (int r = 0; r < rounds; ++r) {
+        FillRamp(kSlot);
         auto* p = static_cast<uint8_t*>(GetArrayPointer(kSlot));
-        for (int64_t i = 0; i < size; ++i) p[i] = uint8_t((i * 37) >> 3);
         if (bytes == 2)
           for (int64_t i = 1; i < size; i += 2) p[i] &= 0x7F;
         gColumnParams = IirBlurParamsRecord{kSlot, 120, 0, n};
@@ -261,8 +267,7 @@ bool TimeColumnPass(int rounds, const std::vector<int32_t>& counts) {
         if (n < 2 || !RunOnRenderThreads(ColumnShare, n)) gColumnParams.threadCount = 1, ColumnShare(0);
         QueryPerformanceCounter(&b);
         pass.push_back(Seconds(a, b) * 1e3);
-        h = 1469598103934665603ull;
-        for (int64_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+        h = SlotHash(kSlot);
         gCopyThreads = n;
         flush();
         QueryPerformanceCounter(&a);

@@ -32,6 +32,12 @@ class BlursTest : public FrameworkTest {
     const auto* p = static_cast<const uint8_t*>(GetArrayPointer(slot));
     return std::vector<uint8_t>(p, p + gArrayByteSize[slot]);
   }
+  // The pins' hash of every byte of the array.
+  static uint64_t BytesHash(int32_t slot) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t b : Bytes(slot)) h = (h ^ b) * 1099511628211ull;
+    return h;
+  }
   struct KernelPin {
     int32_t w, h, planes, bytes, r10;
     uint64_t hash;
@@ -55,8 +61,7 @@ class BlursTest : public FrameworkTest {
             const RenderPoolScope pool(run == 1 ? 1 : 0);
             ASSERT_EQ(GaussianBlurArray(8, c.r10, 1, threads > 1 ? 1 : 0), 1);
           }
-          uint64_t h = 1469598103934665603ull;
-          for (uint8_t b : Bytes(8)) h = (h ^ b) * 1099511628211ull;
+          const uint64_t h = BytesHash(8);
           EXPECT_EQ(h, c.hash) << c.w << "x" << c.h << "x" << c.planes << ", " << c.bytes << " bytes, r " << c.r10
                                << ": 0x" << std::hex << h << "ull, " << std::dec << threads << " threads, run " << run;
         }
@@ -506,8 +511,7 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
         for (bool rows : {true, false})
           for (int32_t q = 4; q >= 0; --q) BlurIIRLines(p, q, rows);
       }
-      uint64_t h = 1469598103934665603ull;
-      for (uint8_t b : Bytes(8)) h = (h ^ b) * 1099511628211ull;
+      const uint64_t h = BytesHash(8);
       EXPECT_EQ(h, c.hash) << c.bytes << " bytes, " << c.xs << "x" << c.ys << "x" << c.planes << ", r10 " << c.r10
                            << " mode " << c.mode << " run " << run << " vectors " << limit << ": 0x" << std::hex << h;
     }
@@ -538,8 +542,7 @@ TEST_F(BlursTest, KernelBlurBytesArePinned) {
         const RenderPoolScope pool(run == 2 ? 1 : 0);
         ASSERT_EQ(GaussianBlurArray(8, c.r10, c.trim, run > 0 ? 1 : 0), 1);
       }
-      uint64_t h = 1469598103934665603ull;
-      for (uint8_t b : Bytes(8)) h = (h ^ b) * 1099511628211ull;
+      const uint64_t h = BytesHash(8);
       EXPECT_EQ(h, c.hash) << "pin {" << c.bytes << ", " << c.planes << ", " << c.r10 << ", " << c.trim << ", 0x"
                            << std::hex << h << "ull}, run " << run;
     }
@@ -873,8 +876,7 @@ TEST_F(BlursTest, LargeRecursiveBlurBytesArePinnedOnOneAndFifteenThreads) {
         for (bool rows : {true, false})
           for (int32_t q = 0; q < 15; ++q) BlurIIRLines(p, q, rows);
       }
-      uint64_t h = 1469598103934665603ull;
-      for (uint8_t b : Bytes(8)) h = (h ^ b) * 1099511628211ull;
+      const uint64_t h = BytesHash(8);
       EXPECT_EQ(h, c.hash) << c.bytes << " bytes, " << c.xs << "x" << c.ys << "x" << c.planes << " run " << run
                            << ": 0x" << std::hex << h << "ull";
     }
