@@ -9,7 +9,8 @@
 // renders on those counts.
 // With "copy" it times a plain threaded copy of the picture's bytes, what
 // this host's memory allows a render that reads the source once and writes
-// the result once.
+// the result once; the table prints beside the default's all-processors rows
+// a copy of as many bytes as that render moves.
 // Prints "render NAME THREADS MS" and "measure NAME THREADS MS" lines.
 // Usage: lumacraft_bench [rounds [picture.ppm | profile [preview | SETTING [COUNTS]] | heavy | one SETTING BITS THREADS | blur THREADS | copy [COUNTS]]]
 #include "products/lumacraft/render/tests/LcRenderSetup.h"
@@ -225,14 +226,27 @@ double TimeCopy(size_t bytes, bool stream, int32_t threads, int32_t rounds) {
   std::vector<uint8_t> s(bytes + 64, 7), d(bytes + 64, 0);
   auto line = [](uint8_t* p) { return p + ((64 - (reinterpret_cast<uintptr_t>(p) & 63)) & 63); };
   gCopy = CopyJob{line(s.data()), line(d.data()), bytes / 16 * 16, stream};
-  double best = 1e30;
-  for (int32_t r = 0; r < rounds; ++r) {
+  double best = 1e30, spent = 0;
+  for (int32_t r = 0; benchclock::MoreRuns(r, rounds, spent); ++r) {
     const double t0 = Now();
     RunThreadedStep(CopyThread, threads > 1 ? 1 : 0, 0, RenderOnPool());
-    best = std::min(best, Now() - t0);
+    const double ms = Now() - t0;
+    best = std::min(best, ms), spent += ms;
   }
   SetCpuCountOverride(0);
   return best;
+}
+
+// What the default render moves through memory, per sample byte of a pixel's
+// three: the source read and the result written (3 + 3), the mask's tiles
+// written by the first pass, read and written by the column pass and read by
+// the last (4), and the mask plane written, each of its lines read first (2).
+// A streamed copy of half as many bytes moves as many: the least time this
+// host's memory takes for them, in the same run as the render.
+constexpr int32_t kDefaultBytesPerSampleByte = 12;
+double TimeDefaultFloor(bool sixteen, int32_t threads, int32_t rounds) {
+  const size_t moved = size_t(kW) * kH * size_t(kDefaultBytesPerSampleByte) * (sixteen ? 2 : 1);
+  return TimeCopy(moved / 2, true, threads, rounds);
 }
 
 // Thread counts listed as "1,2,4,8", or 1 and 8 threads and all without a list.
@@ -335,6 +349,16 @@ int main(int argc, char** argv) {
         std::printf("  %2d-bit %-10s %2d threads %8.1f ms, speed-up %5.2f (target %.1f)\n", sixteen ? 16 : 8, name, n,
                     ms, one / ms, benchclock::SpeedUpTarget(n));
         std::printf("render %d-bit-%s %d %.1f\n", sixteen ? 16 : 8, name, n, ms);
+        std::fflush(stdout);
+        if (n != cores || n == 1 || std::strcmp(name, "default") != 0) continue;
+        // The default render reads and writes more than it computes: beside
+        // it, the copy of as many bytes, and the speed-up that leaves.
+        const double copyMs = TimeDefaultFloor(sixteen, n, rounds);
+        const int32_t perPixel = kDefaultBytesPerSampleByte * (sixteen ? 2 : 1);
+        std::printf("  %2d-bit %-10s its %d bytes a pixel (%.0f MB) copied past the cache on %d threads: %.1f ms, "
+                    "speed-up at most %5.2f\n",
+                    sixteen ? 16 : 8, name, perPixel, double(kW) * kH * perPixel / 1e6, n, copyMs, one / copyMs);
+        std::printf("measure floor-%d-bit %d %.2f\n", sixteen ? 16 : 8, n, copyMs);
         std::fflush(stdout);
       }
     }
