@@ -34,8 +34,10 @@ struct Run {
   bool maskView = false;   // the run ends with a mask view, not the main pass
   int32_t progressDone = 0, progressTotal = 1;
   // The light mask's last look-up (what each stored value becomes), left to
-  // the main pass to apply to each row before it reads it; empty when done.
-  std::vector<uint16_t> maskTail;
+  // the main pass to apply to each row before it reads it; null when done.
+  // Its entries are the thread's kept table (TailTableOf) or maskTailOwn.
+  const uint16_t* maskTail = nullptr;
+  std::vector<uint16_t> maskTailOwn;
   // The tail maps every value to itself (a stretch over the whole range):
   // the main pass copies the rows without looking them up.
   bool maskTailIdentity = false;

@@ -509,7 +509,7 @@ void Compose(Run& r) {
   };
   // The light mask's last look-up, when its stage left it to this pass: each
   // row of the mask before the row is read (a final render reads its own row only).
-  const uint16_t* tail = r.maskTail.empty() ? nullptr : r.maskTail.data();
+  const uint16_t* tail = r.maskTail;
   auto mainRow = [&](int32_t yy, const lc::Plane& p2, const lc::Plane& p3) {
     const int32_t y = r.y0 + yy;
     if (tail && r.maskTileData)

@@ -190,12 +190,28 @@ bool MainPassReadsMaskNext(const Run& r, const lc::Plane& m) {
 bool TailToMainPass(const Run& r, const lc::Plane& m, const std::vector<uint16_t>& table) {
   return MainPassReadsMaskNext(r, m) && table.size() == (m.bytes == 1 ? 256u : 65536u);
 }
-void LeaveTail(Run& r, std::vector<uint16_t>&& table) {
+// The table stays where it is (the thread's kept one, or the run's own) until the main pass is done.
+void LeaveTail(Run& r, const std::vector<uint16_t>& table) {
   // Differences gathered without an early exit, so that the loop vectorises.
   uint32_t differs = 0;
   for (size_t v = 0; v < table.size(); ++v) differs |= uint32_t(table[v] ^ uint16_t(v));
   r.maskTailIdentity = differs == 0;
-  r.maskTail = std::move(table);
+  r.maskTail = table.data();
+}
+
+// Each thread's table of the mask's last look-up, kept between renders (sized
+// by thread 0 with the run's decisions, PreparePlanes; renders run one at a
+// time). A 16-bit table is 128 KB: made afresh, every thread's block was
+// mapped and then returned to the system at the render's end, and on 15
+// threads those calls took up to 0.8 ms of a 4 ms render. Without a kept one
+// (a thread beyond the sizes), the run's own.
+std::vector<std::vector<uint16_t>> gTailTables;
+// The Shift curve's copy on each thread (32769 entries at 16 bits), kept so too.
+std::vector<std::vector<int32_t>> gShiftCurves;
+std::vector<uint16_t>& TailTableOf(Run& r, int32_t bytes) {
+  std::vector<uint16_t>& t = size_t(r.t) < gTailTables.size() ? gTailTables[size_t(r.t)] : r.maskTailOwn;
+  t.resize(bytes == 1 ? 256 : 65536);
+  return t;
 }
 
 // The deal's share count for the mask's tiled blur: of 4 to 8 per thread, the
@@ -276,6 +292,7 @@ void PreparePlanes(const Run& r) {
     }
     gRangeLo.assign(size_t(r.n), 0), gRangeHi.assign(size_t(r.n), 0);
     if (gFused.size() < size_t(r.n)) gFused.resize(size_t(r.n));
+    if (gTailTables.size() < size_t(r.n)) gTailTables.resize(size_t(r.n)), gShiftCurves.resize(size_t(r.n));
     lc::LightMaskParams p;
     p.method = v[19], p.threshold = v[6];
     shiftCurve = p.method >= 2 && v[10] != 0 && lc::LightMaskStart(p) == lc::MaskStart::kPixels;
@@ -361,10 +378,10 @@ void LightMaskStage(Run& r) {
         else if (!SharedRange(r, m, &lo, &hi)) return;
         if (hi - lo > threshold && usable) {
           // The stretch of a value depends on that value alone: through a table.
-          std::vector<uint16_t> table(m.bytes == 1 ? 256 : 65536);
+          std::vector<uint16_t>& table = TailTableOf(r, m.bytes);
           lc::MaskTailTable(r.sc, true, lo, hi, nullptr, m.bytes, table.data());
           if (p.method == 0 && TailToMainPass(r, m, table)) {
-            LeaveTail(r, std::move(table));
+            LeaveTail(r, table);
             if (tileData) r.maskTiles = tiles, r.maskTileData = tileData;
             r.progressDone += m.height;
             return;
@@ -427,7 +444,8 @@ void LightMaskStage(Run& r) {
         due = hi - lo > (r.sc.sixteen ? 2048 : 16);
       }
       if (shift || due) {
-        std::vector<int32_t> curve;
+        std::vector<int32_t> own;
+        std::vector<int32_t>& curve = size_t(r.t) < gShiftCurves.size() ? gShiftCurves[size_t(r.t)] : own;
         const lc::Plane c = PlaneOf(kCurve1);
         if (shift) {
           curve.assign(size_t(entries), 0);
@@ -435,13 +453,12 @@ void LightMaskStage(Run& r) {
         }
         // A mask value's stretch and shift depend on that value alone: one
         // table of what each stored value becomes, then a look-up per pixel.
-        std::vector<uint16_t> tail;
-        if (usable && (m.bytes == 1 || m.bytes == 2)) {
-          tail.resize(m.bytes == 1 ? 256 : 65536);
-          lc::MaskTailTable(r.sc, due, lo, hi, shift ? curve.data() : nullptr, m.bytes, tail.data());
-        }
+        const bool tabled = usable && (m.bytes == 1 || m.bytes == 2);
+        std::vector<uint16_t> none;
+        std::vector<uint16_t>& tail = tabled ? TailTableOf(r, m.bytes) : none;
+        if (tabled) lc::MaskTailTable(r.sc, due, lo, hi, shift ? curve.data() : nullptr, m.bytes, tail.data());
         if (!antiHalo && TailToMainPass(r, m, tail)) {
-          LeaveTail(r, std::move(tail));
+          LeaveTail(r, tail);
           if (tileData) r.maskTiles = tiles, r.maskTileData = tileData;
           r.progressDone += r.h;
           // The first tone curve takes the Shift curve's array: every thread
