@@ -65,21 +65,28 @@ void Blur(Run& r, int32_t slot, int32_t radius10, LumacraftBlurRange* range = nu
 // number so that the last groups can go as halves.
 constexpr int32_t kMaskBlurLanes16 = 24, kMaskBlurLanes8 = 48;
 
-// Each thread's scratch of the fused pass below (its row groups, which also
-// make its mask rows), kept between renders as the tiles are: made afresh, a
-// render on 8 threads took over a thousand fresh pages of the system, each
-// zeroed while every thread faulted in its own at the pass's start. Sized by
-// thread 0 with the run's decisions (PreparePlanes); renders run one at a time.
+// Each thread's scratch of the mask stage, kept between renders as the tiles
+// are; sized by thread 0 with the run's decisions (PreparePlanes), renders
+// run one at a time. The fused pass's row groups (which also make its mask
+// rows): made afresh, a render on 8 threads took over a thousand fresh pages
+// of the system, each zeroed while every thread faulted in its own at the
+// pass's start. The table of the mask's last look-up (TailTableOf) and the
+// Shift curve's copy: at 16 bits 128 KB each, and made afresh every thread's
+// blocks were mapped and then returned to the system at the render's end (on
+// 15 threads up to 0.8 ms of a 4 ms render).
 struct KeptGroups {
   std::unique_ptr<IirRowGroups> groups;
   IirBlurParamsRecord blur{};
   const void* data = nullptr;
   int32_t xs = 0, ys = 0, planes = 0, bytes = 0, lanes = 0;
 };
-struct FusedScratch {
+struct ThreadScratch {
   KeptGroups whole, half;
+  std::vector<uint16_t> tail;
+  std::vector<int32_t> shiftCurve;
 };
-std::vector<FusedScratch> gFused;
+std::vector<ThreadScratch> gScratch;
+ThreadScratch* ScratchOf(const Run& r) { return size_t(r.t) < gScratch.size() ? &gScratch[size_t(r.t)] : nullptr; }
 
 // The thread's row groups for this blur, made again when anything they were made for differs.
 IirRowGroups& GroupsOf(KeptGroups& s, const IirBlurParamsRecord& blur, int32_t lanes) {
@@ -133,7 +140,7 @@ int32_t MaskAndBlurRows(Run& r, const lc::LightMaskParams& p, const lc::Plane& m
   // 16-bit masks on several threads only: their renders on one thread
   // measured slower with kept scratch, on 8 threads faster (with the halves).
   const bool keep = m.bytes == 1 || r.n > 1;
-  FusedScratch* const kept = keep && size_t(r.t) < gFused.size() ? &gFused[size_t(r.t)] : nullptr;
+  ThreadScratch* const kept = keep ? ScratchOf(r) : nullptr;
   if (!kept) own = std::make_unique<IirRowGroups>(blur, lanes);
   IirRowGroups& groups = kept ? GroupsOf(kept->whole, blur, lanes) : *own;
   const int32_t per = groups.Rows(), count = groups.Groups();
@@ -199,17 +206,11 @@ void LeaveTail(Run& r, const std::vector<uint16_t>& table) {
   r.maskTail = table.data();
 }
 
-// Each thread's table of the mask's last look-up, kept between renders (sized
-// by thread 0 with the run's decisions, PreparePlanes; renders run one at a
-// time). A 16-bit table is 128 KB: made afresh, every thread's block was
-// mapped and then returned to the system at the render's end, and on 15
-// threads those calls took up to 0.8 ms of a 4 ms render. Without a kept one
-// (a thread beyond the sizes), the run's own.
-std::vector<std::vector<uint16_t>> gTailTables;
-// The Shift curve's copy on each thread (32769 entries at 16 bits), kept so too.
-std::vector<std::vector<int32_t>> gShiftCurves;
+// The thread's table of the mask's last look-up (ThreadScratch); without a
+// kept one (a thread beyond the sizes), the run's own.
 std::vector<uint16_t>& TailTableOf(Run& r, int32_t bytes) {
-  std::vector<uint16_t>& t = size_t(r.t) < gTailTables.size() ? gTailTables[size_t(r.t)] : r.maskTailOwn;
+  ThreadScratch* const kept = ScratchOf(r);
+  std::vector<uint16_t>& t = kept ? kept->tail : r.maskTailOwn;
   t.resize(bytes == 1 ? 256 : 65536);
   return t;
 }
@@ -291,8 +292,7 @@ void PreparePlanes(const Run& r) {
       if (!gMaskTiles) gMaskTileCount = 0;
     }
     gRangeLo.assign(size_t(r.n), 0), gRangeHi.assign(size_t(r.n), 0);
-    if (gFused.size() < size_t(r.n)) gFused.resize(size_t(r.n));
-    if (gTailTables.size() < size_t(r.n)) gTailTables.resize(size_t(r.n)), gShiftCurves.resize(size_t(r.n));
+    if (gScratch.size() < size_t(r.n)) gScratch.resize(size_t(r.n));
     lc::LightMaskParams p;
     p.method = v[19], p.threshold = v[6];
     shiftCurve = p.method >= 2 && v[10] != 0 && lc::LightMaskStart(p) == lc::MaskStart::kPixels;
@@ -445,7 +445,8 @@ void LightMaskStage(Run& r) {
       }
       if (shift || due) {
         std::vector<int32_t> own;
-        std::vector<int32_t>& curve = size_t(r.t) < gShiftCurves.size() ? gShiftCurves[size_t(r.t)] : own;
+        ThreadScratch* const kept = ScratchOf(r);
+        std::vector<int32_t>& curve = kept ? kept->shiftCurve : own;
         const lc::Plane c = PlaneOf(kCurve1);
         if (shift) {
           curve.assign(size_t(entries), 0);
