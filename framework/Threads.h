@@ -157,8 +157,11 @@ struct ThreadTimingRecord {
   const char* label[kTimingSteps];
 };
 // Turns the recording on (with an empty record) or off; the record stays
-// readable until the next call.
-void SetThreadTiming(bool on);
+// readable until the next call. Without processorTime every processor time
+// reads 0 (the steps still mark their arrivals): under Wine each read is a
+// call to the system's server that the threads take in turn, which on 15
+// threads delayed each barrier of a few-millisecond render by tenths of one.
+void SetThreadTiming(bool on, bool processorTime = true);
 const ThreadTimingRecord& GetThreadTiming();
 // Names the work that ends at barrier `step` (a literal: it is kept by address).
 void ThreadTimingLabel(int32_t step, const char* name);

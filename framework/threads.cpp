@@ -50,6 +50,7 @@ int32_t GetUsableCpuCount() {
 // --- timing ----------------------------------------------------------------
 
 static std::atomic<bool> sTiming{false};
+static std::atomic<bool> sTimingCpu{true};  // processor times read (SetThreadTiming)
 static ThreadTimingRecord* sTimingRecord = nullptr;
 static thread_local int32_t tThreadIndex = 0;
 static thread_local int32_t tRoutineDepth = 0;
@@ -67,7 +68,8 @@ double ThreadTimingNow() {
   return double(t.QuadPart) * scale;
 }
 
-void SetThreadTiming(bool on) {
+void SetThreadTiming(bool on, bool processorTime) {
+  sTimingCpu.store(processorTime, std::memory_order_relaxed);
   if (on) {
     if (!sTimingRecord) sTimingRecord = static_cast<ThreadTimingRecord*>(std::calloc(1, sizeof(ThreadTimingRecord)));
     else std::memset(sTimingRecord, 0, sizeof(ThreadTimingRecord));
@@ -89,7 +91,9 @@ void ThreadTimingLabel(int32_t step, const char* name) {
 
 static bool Timing() { return sTiming.load(std::memory_order_relaxed); }
 
+// 0 when the recording leaves processor time out (SetThreadTiming).
 static double ThreadCpuMs() {
+  if (!sTimingCpu.load(std::memory_order_relaxed)) return 0;
   FILETIME created, exited, kernel, user;
   if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
   auto ms = [](const FILETIME& f) { return double((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e4; };

@@ -5,6 +5,7 @@
 #include "framework/PixelAccess.h"
 #include "framework/widgets/Histograms.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -184,6 +185,58 @@ TEST_F(HistogramsTest, NoImageLeavesTheArrayAsItWas) {
   EXPECT_EQ(GetArrayValue(kHist, 1, 1, 0), 77);
 }
 #endif
+
+// The source's luminance counts: the same bins whatever the thread count and
+// whether the rows are read from memory or through the readers, at both
+// depths, for RGB and grey sources, over areas small enough for the caller
+// alone and large enough for threads; 16-bit values above 32768 land in the top bin.
+TEST_F(HistogramsTest, LuminanceCountsAreTheSameOnAnyThreadCount) {
+  struct Case {
+    bool sixteen;
+    int planes, w, h;
+  } cases[] = {{false, 3, 7, 5}, {false, 3, 1100, 1000}, {false, 1, 1030, 1024},
+               {true, 3, 9, 3}, {true, 3, 1024, 1031}, {true, 1, 1100, 1000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.sixteen ? 16 : 8) << "-bit, " << c.planes << " planes, " << c.w << " x " << c.h);
+    FilterContext& k = gContext;
+    SetPixelPlanes(c.planes, c.planes);
+    k.planes = c.planes;
+    k.imageMode = c.sixteen ? 10 : 3;
+    InstallPixelAccessors(c.sixteen);
+    k.passWidth = k.imageWidth = k.renderRight = c.w;
+    k.passHeight = k.imageHeight = k.renderBottom = c.h;
+    k.renderLeft = k.renderTop = 0;
+    k.sourcePlanes = k.targetPlanes = c.planes;
+    const int bytes = c.sixteen ? 2 : 1, bins = c.sixteen ? 32769 : 256;
+    k.sourceRowBytes = k.targetRowBytes = c.w * c.planes * bytes;
+    const size_t samples = size_t(c.w) * c.h * c.planes;
+    std::vector<int64_t> expected(size_t(bins), 0);
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    in8.assign(samples, 0), in16.assign(samples, 0);
+    for (size_t i = 0; i < samples; i += size_t(c.planes)) {
+      int v[3];
+      for (int p = 0; p < c.planes; ++p) {
+        v[p] = c.sixteen ? int(next() >> 16) : int(next() >> 24);  // 16-bit: 0 .. 65535
+        if (c.sixteen) in16[i + size_t(p)] = uint16_t(v[p]);
+        else in8[i + size_t(p)] = uint8_t(v[p]);
+      }
+      if (c.planes < 3) v[1] = v[2] = v[0];
+      ++expected[size_t(std::clamp((213 * v[0] + 715 * v[1] + 72 * v[2]) / 1000, 0, bins - 1))];
+    }
+    out8 = in8, out16 = in16;
+    Host().inData = c.sixteen ? static_cast<void*>(in16.data()) : static_cast<void*>(in8.data());
+    Host().outData = c.sixteen ? static_cast<void*>(out16.data()) : static_cast<void*>(out8.data());
+    for (int multi : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << "multi " << multi);
+      ComputeLuminanceHistogram(kLuma, multi);
+      ASSERT_EQ(GetArrayDim(kLuma, 0), bins);
+      int mismatches = 0;
+      for (int i = 0; i < bins; ++i) mismatches += GetArrayValue(kLuma, i, 0, 0) != expected[size_t(i)];
+      EXPECT_EQ(mismatches, 0);
+    }
+  }
+}
 
 TEST_F(HistogramsTest, MatchTableFollowsItsTarget) {
   // Luminance uniform over 0..255: one grey pixel per level.

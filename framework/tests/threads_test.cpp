@@ -143,6 +143,41 @@ TEST_F(ThreadsTest, TheTimingRecordsEachRunsProcessorTime) {
   EXPECT_GE(one.callerCpuStart, three.callerCpuEnd);
 }
 
+int32_t SpinThenMeet(int32_t index) {
+  SpinIndexTimes40Ms(index);
+  ThreadBarrier(0, 10000);
+  return 1;
+}
+
+// Without processor time the record keeps its clock stamps (each arrival and
+// departure at the barrier) and reads no processor time; the next recording
+// that asks for it reads it again.
+TEST_F(ThreadsTest, TheTimingCanLeaveProcessorTimeOut) {
+  SetCpuCountOverride(3);
+  SetThreadTiming(true, false);
+  RunOnAllThreads(SpinThenMeet, 1, 1);
+  SetThreadTiming(false);
+  ASSERT_EQ(gThreadCount, 3);
+  {
+    const ThreadTimingRecord& r = GetThreadTiming();
+    ASSERT_EQ(r.runCount, 1);
+    EXPECT_EQ(r.runs[0].cpu, 0);
+    for (int32_t i = 0; i < 3; ++i) {
+      EXPECT_GT(r.arrive[i][0], 0) << i;
+      EXPECT_GE(r.leave[i][0], r.arrive[i][0]) << i;
+      EXPECT_GE(r.finish[i], r.leave[i][0]) << i;
+      EXPECT_GT(r.cpuArrive[i][0], 0) << i;  // still marks the step as reached
+      EXPECT_EQ(r.cpu[i], 0) << i;
+    }
+    // The last to arrive (thread 2, with the most to do) is the one the others waited for.
+    EXPECT_GE(r.leave[0][0], r.arrive[2][0]);
+  }
+  SetThreadTiming(true);
+  ASSERT_TRUE(ForkJoin(SpinIndexTimes40Ms, 1));
+  SetThreadTiming(false);
+  EXPECT_GT(GetThreadTiming().runs[0].cpu, 0);
+}
+
 TEST_F(ThreadsTest, SingleThreadedRunsOnceWithIndexZero) {
   RunOnAllThreads(RowStrider, 0, 1);
   EXPECT_EQ(gCalls, 1);

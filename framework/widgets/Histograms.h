@@ -35,8 +35,9 @@ void ResetInputHistogramMaxima();
 // Rows 13 and 14 split the intensity by numbered array 0 (below 128 / the rest).
 void SetHistogramMaskRows(int32_t on);
 
-// The luminance of every pixel of the whole source: 32769 bins in 16-bit mode, else 256.
-void ComputeLuminanceHistogram(int32_t slot);
+// The luminance of every pixel of the whole source: 32769 bins in 16-bit mode,
+// else 256. With multi, counted on the render's threads (the same counts).
+void ComputeLuminanceHistogram(int32_t slot, int32_t multi = 1);
 
 // Target shapes of the match table.
 enum : int32_t { kMatchNone = 0, kMatchFalling = 1, kMatchFlat = 2, kMatchValley = 3, kMatchHill = 4, kMatchRising = 5 };
@@ -44,10 +45,11 @@ enum : int32_t { kMatchNone = 0, kMatchFalling = 1, kMatchFlat = 2, kMatchValley
 // outSlot) that moves the source's luminance distribution towards the target
 // shape. A call that finds both slots empty first counts the source's
 // luminance into histSlot and keeps its running sum; kMatchNone only does that.
-// A source without counts gives the identity. 1.
-int32_t BuildHistogramMatchTable(int32_t histSlot, int32_t shape, int32_t outSlot);
+// A source without counts gives the identity. 1. The count runs on the
+// render's threads unless multi is 0 (ComputeLuminanceHistogram).
+int32_t BuildHistogramMatchTable(int32_t histSlot, int32_t shape, int32_t outSlot, int32_t multi = 1);
 // The same towards a table of 256 byte weights (null: no target).
-int32_t BuildHistogramMatchTable(int32_t histSlot, const uint8_t* weights, int32_t outSlot);
+int32_t BuildHistogramMatchTable(int32_t histSlot, const uint8_t* weights, int32_t outSlot, int32_t multi = 1);
 
 // Views (modes) and styles of DrawHistogram.
 enum : int32_t {

@@ -7,13 +7,17 @@
 #include "framework/FilterContext.h"
 #include "framework/Hsl.h"
 #include "framework/PixelAccess.h"
+#include "framework/Threads.h"
 #if !VM_PLUGIN_BUILD
 #include "framework/services/ShellHost.h"
 #endif
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -119,6 +123,7 @@ struct InputMaxima {
 std::vector<uint64_t> sCumulative;
 
 int32_t ClampToInt32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+constexpr int32_t kMaxLumaThreads = 16;
 }  // namespace
 
 void SetHistogramMaskRows(int32_t on) { sMaskRows = on != 0; }
@@ -185,7 +190,73 @@ int32_t GetInputHistogramMaximum(int32_t row) {
 
 void ResetInputHistogramMaxima() { sInputMaxima = InputMaxima{}; }
 
-void ComputeLuminanceHistogram(int32_t slot) {
+namespace {
+// The luminance count of the source's rows, dealt to threads in runs of rows:
+// each thread counts into its own bins, summed in bin order afterwards (the
+// counts do not depend on the split).
+struct LumaCount {
+  bool sixteen = false;
+  int32_t bins = 256, threads = 1, rows = 0;
+  std::vector<std::vector<uint64_t>> counts;
+  std::atomic<int32_t> next{0};
+};
+LumaCount* sLumaCount = nullptr;
+constexpr int32_t kLumaRun = 8;
+
+int32_t LumaOf(int32_t r, int32_t g, int32_t b, int32_t bins) {
+  return std::clamp((213 * r + 715 * g + 72 * b) / 1000, 0, bins - 1);
+}
+
+// Row y of the render area: from the source's memory where the readers find
+// the row there (the values they would answer), else through them.
+template <bool Sixteen>
+void CountLumaRow(int32_t y, uint64_t* count, int32_t bins) {
+  const FilterContext& k = gContext;
+  const bool grey = k.sourcePlanes < 3;
+  using S = std::conditional_t<Sixteen, uint16_t, uint8_t>;
+  const uint8_t* row = InputRowSpan(k.renderLeft, k.renderRight - 1, y, sizeof(S), grey ? 1 : 3);
+  if (row) {
+    const int32_t n = k.renderRight - k.renderLeft, step = k.sourcePlanes;
+    // 16-bit rows are 2-byte aligned in the host's buffers; read unaligned anyway.
+    for (int32_t i = 0; i < n; ++i) {
+      S px[3];
+      std::memcpy(px, row + ptrdiff_t(i) * step * ptrdiff_t(sizeof(S)), (grey ? 1 : 3) * sizeof(S));
+      const int32_t r = px[0], g = grey ? r : px[1], b = grey ? r : px[2];
+      ++count[size_t(LumaOf(r, g, b, bins))];
+    }
+    return;
+  }
+  for (int32_t x = k.renderLeft; x < k.renderRight; ++x) {
+    int32_t r, g, b;
+    if constexpr (Sixteen) {
+      r = GetInputPixel16(x, y, 0);
+      g = grey ? r : GetInputPixel16(x, y, 1);
+      b = grey ? r : GetInputPixel16(x, y, 2);
+    } else {
+      const Rgb p = Unpack(GetInputPixelPacked(x, y), k.sourcePlanes);
+      r = p.r, g = p.g, b = p.b;
+    }
+    ++count[size_t(LumaOf(r, g, b, bins))];
+  }
+}
+
+void CountLumaRows(LumaCount& job, int32_t index) {
+  if (index < 0 || index >= job.threads) return;
+  uint64_t* count = job.counts[size_t(index)].data();
+  const int32_t top = gContext.renderTop;
+  for (int32_t first = job.next.fetch_add(kLumaRun); first < job.rows; first = job.next.fetch_add(kLumaRun))
+    for (int32_t y = first; y < std::min(job.rows, first + kLumaRun); ++y) {
+      if (job.sixteen) CountLumaRow<true>(top + y, count, job.bins);
+      else CountLumaRow<false>(top + y, count, job.bins);
+    }
+}
+int32_t CountLumaShare(int32_t index) {
+  CountLumaRows(*sLumaCount, index);
+  return 1;
+}
+}  // namespace
+
+void ComputeLuminanceHistogram(int32_t slot, int32_t multi) {
   const FilterContext& k = gContext;
 #if VM_PLUGIN_BUILD
   // Without the dialog and before any band there is nothing to count unless
@@ -201,23 +272,28 @@ void ComputeLuminanceHistogram(int32_t slot) {
   const bool sixteen = SixteenBit();
   const int32_t bins = sixteen ? 32769 : 256;
   if (AllocArray(slot, bins, 1, 1, 4)) {
-    std::vector<int64_t> count(static_cast<size_t>(bins), 0);
-    for (int32_t y = k.renderTop; y < k.renderBottom; ++y) {
-      for (int32_t x = k.renderLeft; x < k.renderRight; ++x) {
-        int32_t r, g, b;
-        if (sixteen) {
-          r = GetInputPixel16(x, y, 0);
-          g = k.sourcePlanes < 3 ? r : GetInputPixel16(x, y, 1);
-          b = k.sourcePlanes < 3 ? r : GetInputPixel16(x, y, 2);
-        } else {
-          const Rgb p = Unpack(GetInputPixelPacked(x, y), k.sourcePlanes);
-          r = p.r, g = p.g, b = p.b;
-        }
-        const int32_t l = std::clamp((213 * r + 715 * g + 72 * b) / 1000, 0, bins - 1);
-        ++count[size_t(l)];
-      }
+    LumaCount job;
+    job.sixteen = sixteen, job.bins = bins;
+    job.rows = std::max(0, k.renderBottom - k.renderTop);
+    const int64_t pixels = int64_t(job.rows) * std::max(0, k.renderRight - k.renderLeft);
+    // A thread start costs milliseconds under Wine: small areas count on the
+    // caller, and so does a call from within a threaded step (a thumbnail's).
+    const int32_t most = RenderOnPool() ? WorkerPoolSize() : GetUsableCpuCount();
+    job.threads = multi > 0 && !InThreadRoutine() && pixels >= (int64_t(1) << 20) ? std::clamp(most, 1, kMaxLumaThreads)
+                                                                                   : 1;
+    job.counts.assign(size_t(job.threads), std::vector<uint64_t>(size_t(bins), 0));
+    sLumaCount = &job;
+    const bool threaded = job.threads > 1 && RunOnRenderThreads(CountLumaShare, job.threads);
+    sLumaCount = nullptr;
+    if (!threaded) {
+      job.threads = 1, job.next.store(0);
+      CountLumaRows(job, 0);
     }
-    for (int32_t i = 0; i < bins; ++i) SetArrayValue(slot, i, 0, 0, ClampToInt32(count[size_t(i)]));
+    for (int32_t i = 0; i < bins; ++i) {
+      uint64_t sum = 0;
+      for (const std::vector<uint64_t>& c : job.counts) sum += c[size_t(i)];
+      SetArrayValue(slot, i, 0, 0, ClampToInt32(int64_t(std::min<uint64_t>(sum, INT64_MAX))));
+    }
   }
   SetPixelAccessFromHost();
 }
@@ -236,11 +312,11 @@ double TargetWeight(int32_t shape, const uint8_t* weights, int32_t i, int32_t bi
   }
 }
 
-int32_t BuildMatchTable(int32_t histSlot, int32_t shape, const uint8_t* weights, int32_t outSlot) {
+int32_t BuildMatchTable(int32_t histSlot, int32_t shape, const uint8_t* weights, int32_t outSlot, int32_t multi) {
   const bool sixteen = SixteenBit();
   const int32_t top = sixteen ? 32768 : 255, bins = top + 1, step = sixteen ? 128 : 1;
   if (!GetArrayPointer(histSlot) && !GetArrayPointer(outSlot)) {
-    ComputeLuminanceHistogram(histSlot);
+    ComputeLuminanceHistogram(histSlot, multi);
     const int32_t n = GetArrayPointer(histSlot) ? GetArrayDim(histSlot, 0) : 0;
     sCumulative.assign(size_t(n), 0);
     uint64_t sum = 0;
@@ -286,10 +362,10 @@ int32_t BuildMatchTable(int32_t histSlot, int32_t shape, const uint8_t* weights,
 }
 }  // namespace
 
-int32_t BuildHistogramMatchTable(int32_t histSlot, int32_t shape, int32_t outSlot) {
-  return BuildMatchTable(histSlot, shape, nullptr, outSlot);
+int32_t BuildHistogramMatchTable(int32_t histSlot, int32_t shape, int32_t outSlot, int32_t multi) {
+  return BuildMatchTable(histSlot, shape, nullptr, outSlot, multi);
 }
 
-int32_t BuildHistogramMatchTable(int32_t histSlot, const uint8_t* weights, int32_t outSlot) {
-  return BuildMatchTable(histSlot, kMatchNone, weights, outSlot);
+int32_t BuildHistogramMatchTable(int32_t histSlot, const uint8_t* weights, int32_t outSlot, int32_t multi) {
+  return BuildMatchTable(histSlot, kMatchNone, weights, outSlot, multi);
 }

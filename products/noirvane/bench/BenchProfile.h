@@ -3,10 +3,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "framework/Threads.h"
 
 namespace benchprofile {
+
+// Whether a profile reads the threads' processor times (VM_BENCH_CPU=1). Off
+// by default: under Wine each read waits on the system's server in turn with
+// the other threads' reads, which put tenths of a millisecond into every
+// barrier of a 15-thread render and made its stages look slower than they run.
+inline bool ReadProcessorTimes() {
+  const char* e = std::getenv("VM_BENCH_CPU");
+  return e && *e && *e != '0';
+}
 
 // Where one render's time went, from the framework's thread timing: the
 // serial set-up before the worker (with the threaded steps it runs), each
@@ -64,6 +74,10 @@ inline void PrintProfile(const char* title, double renderStart, double renderEnd
   std::printf("    %-40s %8.1f ms %5.1f%%\n", "after the worker", renderEnd - run.end, 100.0 * (renderEnd - run.end) / total);
   double cpu = 0;
   for (int32_t i = 0; i < n; ++i) cpu += r.cpu[i];
+  if (!ReadProcessorTimes()) {
+    std::printf("    worker: %.1f ms wall (processor times not read; VM_BENCH_CPU=1 reads them)\n", run.end - run.start);
+    return;
+  }
   std::printf("    worker: %.1f ms wall, its threads' processor time %.1f ms (%.2f processors)\n", run.end - run.start,
               cpu, cpu / std::max(run.end - run.start, 1e-3));
 }

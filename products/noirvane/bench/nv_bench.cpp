@@ -105,11 +105,13 @@ void ProfileRender(const Image& im, bool heavy, int32_t threads, bool preview, b
   gUsePersistentPool = pool ? 1 : 0;
   SetImage(im);
   if (preview) ShowAsPreview(im);
-  NoirvaneRender(&gContext);
+  // VM_BENCH_COLD=1 profiles the first render instead, as a final render
+  // without the dialog meets it (the source's tones counted, fresh planes).
+  if (!getenv("VM_BENCH_COLD")) NoirvaneRender(&gContext);
   // A fresh grain plane and tone tables, as a new setting makes them (a
   // setting without grain would get grain: it renders as it is).
   if (gContext.valueCache[70] != 0) Set(70, gContext.valueCache[70] + 1);
-  SetThreadTiming(true);
+  SetThreadTiming(true, benchprofile::ReadProcessorTimes());
   const double t0 = ThreadTimingNow();
   NoirvaneRender(&gContext);
   const double t1 = ThreadTimingNow();
@@ -149,7 +151,7 @@ void ProfilePreview(const Image& im, int32_t threads, const char* title) {
     NoirvaneRender(&gContext);
   }
   Set(control, gContext.valueCache[control] == b ? a : b);
-  SetThreadTiming(true);
+  SetThreadTiming(true, benchprofile::ReadProcessorTimes());
   const double t0 = ThreadTimingNow();
   NoirvaneRender(&gContext);
   const double t1 = ThreadTimingNow();
@@ -175,7 +177,7 @@ double TimeSliderMove(const Image& im, int32_t control, int32_t a, int32_t b, in
   }
   if (getenv("NV_PROFILE")) {
     Set(control, a);
-    SetThreadTiming(true);
+    SetThreadTiming(true, benchprofile::ReadProcessorTimes());
     const double t0 = ThreadTimingNow();
     NoirvaneRender(&gContext);
     const double t1 = ThreadTimingNow();
@@ -441,6 +443,10 @@ int main(int argc, char** argv) {
                     sixteen ? 16 : 8, heavy ? "heavy" : "default", n, ms, single / ms, benchclock::SpeedUpTarget(n),
                     sLastCpuShare);
       }
+      // A render with nothing kept from one before it: a final render without the dialog.
+      const double first = TimeRender(im, heavy, cores, 1, false);
+      std::printf("  %2d-bit %-7s %2d threads, first render: %8.1f ms (nothing kept from a render before it)\n",
+                  sixteen ? 16 : 8, heavy ? "heavy" : "default", cores, first);
     }
     sExtraValues.clear();
   }

@@ -411,13 +411,15 @@ void BuildTonalLook(FilterContext& c) {
   if (!IsImageLoaded()) return;
 #endif
   const PassAccess access = PassAccess::Save(c);
+  // The source's count runs on the render's threads unless one was chosen.
+  const int32_t multi = std::abs(Value(c, 329) - 1);
   if (Value(c, 137) != 0) {
     const int32_t t = Value(c, 208);
-    if (t >= 0 && t < 5) BuildHistogramMatchTable(5, t + 1, 77);
-    else if (t >= 6 && t - 6 < kTonalLookCount) BuildHistogramMatchTable(5, kTonalLookTemplates[t - 6], 77);
+    if (t >= 0 && t < 5) BuildHistogramMatchTable(5, t + 1, 77, multi);
+    else if (t >= 6 && t - 6 < kTonalLookCount) BuildHistogramMatchTable(5, kTonalLookTemplates[t - 6], 77, multi);
   } else if (!GetArrayPointer(77)) {
     HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-    BuildHistogramMatchTable(5, kMatchNone, 77);
+    BuildHistogramMatchTable(5, kMatchNone, 77, multi);
     SetCursor(previous);
   }
 #if !VM_PLUGIN_BUILD
@@ -600,7 +602,7 @@ int32_t NoirvaneBeforeRender(FilterContext* context) {
   // counted here, before the bands, where fetching the whole image replaces no
   // band's buffers (a band could only count itself).
   if (!c.dialogShown && Value(c, 137) != 0 && !GetArrayPointer(77) && !GetArrayPointer(5))
-    BuildHistogramMatchTable(5, kMatchNone, 77);
+    BuildHistogramMatchTable(5, kMatchNone, 77, std::abs(Value(c, 329) - 1));
 #endif
   if (!c.dialogShown) return 0;
   RedrawControl(141, 0);

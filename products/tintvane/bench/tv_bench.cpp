@@ -137,14 +137,14 @@ void ProfileRender(const Image& im, int32_t threads, bool preview, bool pool, co
   if (preview) Set(moved, 30);
   if (!cold) TintvaneRender(&gContext);
   if (preview) Set(moved, 20);
-  SetThreadTiming(true);
+  SetThreadTiming(true, benchprofile::ReadProcessorTimes());
   const double t0 = ThreadTimingNow();
   TintvaneRender(&gContext);
   const double t1 = ThreadTimingNow();
   SetThreadTiming(false);
   gUsePersistentPool = 0;
   benchprofile::PrintProfile(title, t0, t1, TintvaneEffectWorker, true);
-  PrintStageCpu();
+  if (benchprofile::ReadProcessorTimes()) PrintStageCpu();
   if (pool) DestroyWorkerPool();
   SetCpuCountOverride(0);
 }

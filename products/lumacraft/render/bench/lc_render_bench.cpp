@@ -120,7 +120,8 @@ double TimeLocalPass(int32_t threads, int32_t rounds) {
   double best = 1e30;
   for (int32_t r = 0; r < rounds; ++r) {
     CopyArray(kArrayFullSource, kArrayFullResult);
-    SetThreadTiming(true);
+    // The steps' stamps alone: processor-time reads would lengthen the pass.
+    SetThreadTiming(true, false);
     lcsetup::RenderStep();
     SetThreadTiming(false);
     const ThreadTimingRecord& t = GetThreadTiming();
@@ -184,7 +185,7 @@ void Profile(bool sixteen, const lcsetup::Setting& s, int32_t threads, bool prev
   if (preview || !std::getenv("VM_BENCH_COLD")) lcsetup::RenderStep();
   if (preview) lcsetup::Set(24, gContext.valueCache[24] + 10);
   CopyArray(kArrayFullSource, kArrayFullResult);
-  SetThreadTiming(true);
+  SetThreadTiming(true, benchprofile::ReadProcessorTimes());
   const double t0 = ThreadTimingNow();
   lcsetup::RenderStep();
   const double t1 = ThreadTimingNow();

@@ -105,7 +105,7 @@ void Prepare(bool sixteen, int32_t w, int32_t h, int32_t fullW, int32_t fullH, i
 
 // One render with the thread timing: the time outside threaded runs is this thread's alone.
 void TimedRender() {
-  SetThreadTiming(true);
+  SetThreadTiming(true, false);  // the runs' stamps alone
   const double t0 = ThreadTimingNow();
   TonarchRender(&gContext);
   const double wall = ThreadTimingNow() - t0;
@@ -311,8 +311,8 @@ void Stages(int32_t threads, int32_t rounds) {
   }
   std::printf("stage minmax %d %.1f %d\n", threads, best, window);
   if (std::getenv("VM_BENCH_PROFILE")) {
-    // Once more with the thread timing: each part's processor time in the row pass and in the column pass.
-    SetThreadTiming(true);
+    // Once more with the thread timing: each part's time in the row pass and in the column pass.
+    SetThreadTiming(true, false);  // the steps' stamps alone
     TonarchRunRunningMinMax(40, 2, 1, window, 100, multi, 0, kH * 2);
     const ThreadTimingRecord& rec = GetThreadTiming();
     std::printf("# minmax parts (ms in the row pass / in the column pass):");
@@ -350,7 +350,7 @@ void Stages(int32_t threads, int32_t rounds) {
                 8 * bytes, threads, fused, same ? "" : " (bytes differ)");
     if (std::getenv("VM_BENCH_PROFILE") && multi) {
       // Each part's time in the fused launch's steps: pages, columns, rows with their blur, the blur's columns.
-      SetThreadTiming(true);
+      SetThreadTiming(true, false);  // the steps' stamps alone
       TonarchRunRunningMinMaxBlurred(source, 2, 3, window, 50, blurR, lanes, multi, 0, kH * 2);
       const ThreadTimingRecord& rec = GetThreadTiming();
       std::printf("# envelope-fused parts (ms: pages / columns / rows / blur columns):");
