@@ -6,6 +6,7 @@
 #include "framework/Sampling.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace nv {
 
@@ -61,6 +62,12 @@ extern GrainNoise gGrainNoise;
 // which the running count exceeds 1/200 of the pixels. False for a plane too
 // small or too flat to have both.
 bool PlaneLevels(int32_t slot, int32_t* low, int32_t* high);
+// The same in parts: each part's counts of rows first, first + step, ...
+// (bins 0..32768, into `bins`), then the levels of the parts' summed counts
+// (PlaneLevels' answer for parts that cover every row once).
+void CountPlaneLevelRows(int32_t slot, int32_t first, int32_t step, std::vector<uint32_t>& bins);
+bool PlaneLevelsOfCounts(int32_t slot, const std::vector<uint32_t>* counts, int32_t parts, int32_t* low,
+                         int32_t* high);
 
 // A render of the dialog's preview (not a full-size render for saving or the host).
 bool IsPreviewRender(const FilterContext& c);

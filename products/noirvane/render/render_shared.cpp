@@ -59,27 +59,62 @@ bool ShapedFrame(const FilterContext& c) {
 
 GrainNoise gGrainNoise{};
 
-bool PlaneLevels(int32_t slot, int32_t* low, int32_t* high) {
-  const int32_t xs = GetArrayDim(slot, 0), ys = GetArrayDim(slot, 1);
-  if (xs < 1 || ys < 1) return false;
-  if (GetArrayDim(slot, 3) != 2 || gArrayBorder[slot] != 0) return false;
-  const uint16_t* data = static_cast<const uint16_t*>(GetArrayPointer(slot));
-  const int32_t planes = GetArrayDim(slot, 2);
-  std::vector<uint32_t> bins(32769, 0);
-  for (int64_t i = 0, n = int64_t(xs) * ys; i < n; ++i) ++bins[std::min<int32_t>(32768, data[i * planes])];
-  int64_t t = int64_t(xs) * ys / 200;
+namespace {
+// The plane PlaneLevels reads: 2-byte elements without a border; null otherwise.
+const uint16_t* LevelPlane(int32_t slot, int32_t* xs, int32_t* ys, int32_t* planes) {
+  *xs = GetArrayDim(slot, 0), *ys = GetArrayDim(slot, 1), *planes = GetArrayDim(slot, 2);
+  if (*xs < 1 || *ys < 1 || *planes < 1) return nullptr;
+  if (GetArrayDim(slot, 3) != 2 || gArrayBorder[slot] != 0) return nullptr;
+  return static_cast<const uint16_t*>(GetArrayPointer(slot));
+}
+
+// The levels from the counts of `parts` parts (bin i of each, summed).
+bool LevelsOfCounts(const std::vector<uint32_t>* parts, int32_t count, int64_t pixels, int32_t* low, int32_t* high) {
+  auto bin = [&](int32_t i) {
+    uint64_t sum = 0;
+    for (int32_t p = 0; p < count; ++p) sum += parts[p][size_t(i)];
+    return int64_t(sum);
+  };
+  int64_t t = pixels / 200;
   if (t == 0) t = 1;
   int64_t sum = 0;
   int32_t lo = -1, hi = -1;
   for (int32_t i = 0; i <= 32768 && lo < 0; ++i)
-    if ((sum += bins[i]) > t) lo = i;
+    if ((sum += bin(i)) > t) lo = i;
   sum = 0;
   for (int32_t i = 32768; i >= 0 && hi < 0; --i)
-    if ((sum += bins[i]) > t) hi = i;
+    if ((sum += bin(i)) > t) hi = i;
   if (lo < 0 || hi < 0) return false;
   *low = lo;
   *high = hi;
   return true;
+}
+}  // namespace
+
+void CountPlaneLevelRows(int32_t slot, int32_t first, int32_t step, std::vector<uint32_t>& bins) {
+  bins.assign(32769, 0);
+  int32_t xs, ys, planes;
+  const uint16_t* data = LevelPlane(slot, &xs, &ys, &planes);
+  if (!data) return;
+  for (int32_t y = std::max(first, 0); y < ys; y += std::max(step, 1)) {
+    const uint16_t* row = data + int64_t(y) * xs * planes;
+    for (int32_t x = 0; x < xs; ++x) ++bins[std::min<int32_t>(32768, row[int64_t(x) * planes])];
+  }
+}
+
+bool PlaneLevelsOfCounts(int32_t slot, const std::vector<uint32_t>* counts, int32_t parts, int32_t* low,
+                         int32_t* high) {
+  int32_t xs, ys, planes;
+  if (!LevelPlane(slot, &xs, &ys, &planes)) return false;
+  for (int32_t p = 0; p < parts; ++p)
+    if (counts[p].size() != 32769) return false;
+  return LevelsOfCounts(counts, parts, int64_t(xs) * ys, low, high);
+}
+
+bool PlaneLevels(int32_t slot, int32_t* low, int32_t* high) {
+  std::vector<uint32_t> bins;
+  CountPlaneLevelRows(slot, 0, 1, bins);
+  return PlaneLevelsOfCounts(slot, &bins, 1, low, high);
 }
 
 int32_t Reduction(const FilterContext& c) { return IsPreviewRender(c) && c.zoom > 1 ? c.zoom : 1; }
