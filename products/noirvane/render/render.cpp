@@ -24,6 +24,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -89,6 +90,32 @@ void NoiseFill(int32_t slot, int32_t w, int32_t h, int32_t colourMode, int32_t s
 
 void FillIdentity(int32_t slot, int32_t row, int32_t M) {
   for (int32_t i = 0; i <= M; ++i) SetArrayValue(slot, i, row, 0, i);
+}
+
+// A plane's levels (nv::PlaneLevels) counted in a fixed number of parts, rows
+// p, p + parts, ..., which the threads take as they ask; the parts' counts are
+// summed in order, so the levels do not depend on the thread count.
+constexpr int32_t kLevelParts = 16;
+struct LevelCount {
+  int32_t slot = 0;
+  std::vector<std::vector<uint32_t>> parts;
+  std::atomic<int32_t> next{0};
+};
+LevelCount* sLevelCount = nullptr;
+int32_t LevelParts(int32_t) {
+  LevelCount& c = *sLevelCount;
+  for (int32_t p = c.next.fetch_add(1); p < kLevelParts; p = c.next.fetch_add(1))
+    nv::CountPlaneLevelRows(c.slot, p, kLevelParts, c.parts[size_t(p)]);
+  return 1;
+}
+bool PlaneLevelsThreaded(int32_t slot, int32_t multi, int32_t* low, int32_t* high) {
+  LevelCount count;
+  count.slot = slot;
+  count.parts.resize(kLevelParts);
+  sLevelCount = &count;
+  RunThreaded(LevelParts, multi, 0);
+  sLevelCount = nullptr;
+  return nv::PlaneLevelsOfCounts(slot, count.parts.data(), kLevelParts, low, high);
 }
 
 void StretchThreaded(int32_t slot, int32_t low, int32_t high, int32_t multi) {
@@ -368,7 +395,7 @@ void BuildFrame(const FilterContext& c, int32_t z, int32_t multi) {
     const int32_t r = Value(c, 281), s = Value(c, 282);
     BlurThreaded(29, int32_t(std::floor((2.0 * m0 / 500.0 * r + z) / (2.0 * z))), multi, 1);
     int32_t low = 0, high = 32768;
-    if (!nv::PlaneLevels(29, &low, &high) || std::abs(high - low) < 128) low = 0, high = 32768;
+    if (!PlaneLevelsThreaded(29, multi, &low, &high) || std::abs(high - low) < 128) low = 0, high = 32768;
     int32_t a = s;
     if (r > 10) {
       const int32_t end = SofteningEnd(r);

@@ -4,7 +4,9 @@
 #include "products/noirvane/render/tests/NvRenderHarness.h"
 
 #include "products/noirvane/render/PowerNorm.h"
+#include "products/noirvane/render/RenderShared.h"
 
+#include "framework/Arrays.h"
 #include "framework/Threads.h"
 
 #include <gtest/gtest.h>
@@ -578,3 +580,46 @@ TEST(NoirvaneNoise, LatticePointsAreZeroAndOctavesAddUp) {
 }
 
 }  // namespace
+
+// A plane's levels counted in parts (the grain's by thread, the frame's in
+// fixed parts) are the levels of one count of the whole plane: the first bins
+// from either end where the running count exceeds 1/200 of the pixels. Values
+// above 32768 count in the top bin; a flat plane has both at its value, and
+// no counts have none.
+TEST_F(NoirvaneRenderTest, PlaneLevelsInPartsAreTheWholePlanesLevels) {
+  constexpr int32_t kSlot = 12, w = 301, h = 97;
+  ASSERT_EQ(AllocArray(kSlot, w, h, 1, 2), 1);
+  uint32_t seed = 7;
+  std::vector<int64_t> bins(32769, 0);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      // Mostly mid-tones, a few far out (past 32768 too).
+      const int32_t v = (seed >> 8) % 100 == 0 ? int32_t(seed >> 16) : 12000 + int32_t((seed >> 12) % 9000);
+      SetArrayValue(kSlot, x, y, 0, v);
+      ++bins[size_t(std::min(v, 32768))];
+    }
+  const int64_t cut = int64_t(w) * h / 200;
+  int32_t lo = 0, hi = 32768;
+  for (int64_t sum = 0; (sum += bins[size_t(lo)]) <= cut;) ++lo;
+  for (int64_t sum = 0; (sum += bins[size_t(hi)]) <= cut;) --hi;
+  int32_t low = -1, high = -1;
+  ASSERT_TRUE(nv::PlaneLevels(kSlot, &low, &high));
+  EXPECT_EQ(low, lo);
+  EXPECT_EQ(high, hi);
+  for (const int32_t parts : {1, 3, 16, 200}) {
+    SCOPED_TRACE(testing::Message() << parts << " parts");
+    std::vector<std::vector<uint32_t>> counts(static_cast<size_t>(parts));
+    for (int32_t p = 0; p < parts; ++p) nv::CountPlaneLevelRows(kSlot, p, parts, counts[size_t(p)]);
+    low = high = -1;
+    ASSERT_TRUE(nv::PlaneLevelsOfCounts(kSlot, counts.data(), parts, &low, &high));
+    EXPECT_EQ(low, lo);
+    EXPECT_EQ(high, hi);
+  }
+  // One value everywhere: both levels at it.
+  FillArray(kSlot, 5000);
+  ASSERT_TRUE(nv::PlaneLevels(kSlot, &low, &high));
+  EXPECT_EQ(low, 5000);
+  EXPECT_EQ(high, 5000);
+  EXPECT_FALSE(nv::PlaneLevelsOfCounts(kSlot, nullptr, 0, &low, &high));
+}
