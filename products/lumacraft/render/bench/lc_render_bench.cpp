@@ -12,10 +12,13 @@
 // the result once; the table prints beside the default's all-processors rows
 // a copy of as many bytes as that render moves.
 // Prints "render NAME THREADS MS" and "measure NAME THREADS MS" lines.
-// Usage: lumacraft_bench [rounds [picture.ppm | profile [preview | SETTING [COUNTS]] | heavy | one SETTING BITS THREADS | blur THREADS | copy [COUNTS]]]
+// With "host" it prints only what this host's processors give work without
+// memory or barriers (BenchHost.h), which the table prints first.
+// Usage: lumacraft_bench [rounds [picture.ppm | profile [preview | SETTING [COUNTS]] | heavy | one SETTING BITS THREADS | blur THREADS | copy [COUNTS] | host]]
 #include "products/lumacraft/render/tests/LcRenderSetup.h"
 #include "products/lumacraft/render/LumacraftEffect.h"
 #include "products/noirvane/bench/BenchClock.h"
+#include "products/noirvane/bench/BenchHost.h"
 #include "products/noirvane/bench/BenchProfile.h"
 
 #include <windows.h>
@@ -339,8 +342,24 @@ int main(int argc, char** argv) {
         }
     return 0;
   }
-  if (argc > 2) WritePpm(argv[2]);
-  std::printf("Lumacraft render step, %d x %d, best of %d runs or more (0.2 s); %d processors\n", kW, kH, rounds, cores);
+  if (argc > 2 && std::strcmp(argv[2], "host") != 0) WritePpm(argv[2]);
+  const bool hostOnly = argc > 2 && std::strcmp(argv[2], "host") == 0;
+  if (!hostOnly)
+    std::printf("Lumacraft render step, %d x %d, best of %d runs or more (0.2 s); %d processors\n", kW, kH, rounds,
+                cores);
+  // What the processors give work of the render's kinds without memory or
+  // barriers: the most a render made of it can reach on this host.
+  for (const benchhost::Work kind : {benchhost::Work::kVector, benchhost::Work::kScalar}) {
+    std::printf("  this host, %s work in each thread's cache, dealt as rows are, speed-up:",
+                kind == benchhost::Work::kVector ? "vector" : "integer");
+    for (const int32_t n : curve)
+      if (n > 1) std::printf(" %d threads %.2f", n, benchhost::SpeedUp(kind, n, rounds));
+    std::printf("\n");
+    if (hostOnly) std::printf("measure host-%s 1 %.1f\n", kind == benchhost::Work::kVector ? "vector" : "integer",
+                              benchhost::TimeWork(kind, 1, rounds));
+    std::fflush(stdout);
+  }
+  if (hostOnly) return 0;
   for (const bool sixteen : {false, true})
     for (const char* name : {"default", "studio-pro", "sh-pro"}) {
       double one = 0;
