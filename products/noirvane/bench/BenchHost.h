@@ -83,9 +83,4 @@ inline double TimeWork(Work kind, int32_t threads, int32_t rounds) {
   return best;
 }
 
-// The speed-up of that work on `threads` threads over one.
-inline double SpeedUp(Work kind, int32_t threads, int32_t rounds) {
-  return TimeWork(kind, 1, rounds) / TimeWork(kind, threads, rounds);
-}
-
 }  // namespace benchhost

@@ -62,6 +62,9 @@ extern GrainNoise gGrainNoise;
 // which the running count exceeds 1/200 of the pixels. False for a plane too
 // small or too flat to have both.
 bool PlaneLevels(int32_t slot, int32_t* low, int32_t* high);
+// The parts the renders count a plane's levels in, on their threads: rows p,
+// p + kLevelParts, ... for part p, whichever thread takes it.
+constexpr int32_t kLevelParts = 16;
 // The same in parts: each part's counts of rows first, first + step, ...
 // (bins 0..32768, into `bins`), then the levels of the parts' summed counts
 // (PlaneLevels' answer for parts that cover every row once).

@@ -1492,9 +1492,8 @@ void RowGroupCopyBlur(const IirBlurParamsRecord& blur, int32_t lanes, int32_t de
 bool nv::gVignetteTableOff = false;
 
 namespace {
-// Each thread's counts of the grain plane's levels, kept between renders.
-constexpr int32_t kLevelParts = 64;
-std::array<std::vector<uint32_t>, kLevelParts> sLevelCounts;
+// The grain plane's level counts, a part each (nv::kLevelParts), kept between renders.
+std::array<std::vector<uint32_t>, nv::kLevelParts> sLevelCounts;
 
 template <bool Sixteen>
 // The pixel's channels are stored one by one: copies of them merged into 8-byte
@@ -1561,17 +1560,16 @@ template <bool Sixteen>
            share = TakeShare(columnDeal, nv::kNoiseShares, 1))
         BlurIIRLines(blur, share, false);
     Meet(t, step++, "grain column blur");
-    // The levels: every thread counts its rows (a 24 MP plane took one thread
-    // 11 ms while the others waited), thread 0 sums the counts; then the
-    // stretch of every thread's rows.
+    // The levels: the threads count the plane's parts as they ask (a 24 MP
+    // plane took one thread 11 ms while the others waited), thread 0 sums the
+    // counts; then the stretch of every thread's rows.
     static int32_t sLow, sHigh;
-    if (n <= kLevelParts) {
-      nv::CountPlaneLevelRows(12, t, n, sLevelCounts[size_t(t)]);
-      Meet(t, step++, "grain level counts");
-      if (t == 0 && !nv::PlaneLevelsOfCounts(12, sLevelCounts.data(), n, &sLow, &sHigh)) sLow = sHigh = 0;
-    } else if (t == 0 && !nv::PlaneLevels(12, &sLow, &sHigh)) {
-      sLow = sHigh = 0;
-    }
+    const int32_t levelDeal = aux++;
+    for (int32_t part = TakeShare(levelDeal, nv::kLevelParts, 1); part < nv::kLevelParts;
+         part = TakeShare(levelDeal, nv::kLevelParts, 1))
+      nv::CountPlaneLevelRows(12, part, nv::kLevelParts, sLevelCounts[size_t(part)]);
+    Meet(t, step++, "grain level counts");
+    if (t == 0 && !nv::PlaneLevelsOfCounts(12, sLevelCounts.data(), nv::kLevelParts, &sLow, &sHigh)) sLow = sHigh = 0;
     Meet(t, step++, "grain levels");
     // A flat plane has no range to stretch.
     if (sHigh > sLow) StretchLevelsRows(12, sLow, sHigh, t, n);

@@ -92,10 +92,10 @@ void FillIdentity(int32_t slot, int32_t row, int32_t M) {
   for (int32_t i = 0; i <= M; ++i) SetArrayValue(slot, i, row, 0, i);
 }
 
-// A plane's levels (nv::PlaneLevels) counted in a fixed number of parts, rows
-// p, p + parts, ..., which the threads take as they ask; the parts' counts are
-// summed in order, so the levels do not depend on the thread count.
-constexpr int32_t kLevelParts = 16;
+// A plane's levels (nv::PlaneLevels) counted in nv::kLevelParts parts, which
+// the threads take as they ask; the parts' counts are summed in order, so the
+// levels do not depend on the thread count.
+using nv::kLevelParts;
 struct LevelCount {
   int32_t slot = 0;
   std::vector<std::vector<uint32_t>> parts;

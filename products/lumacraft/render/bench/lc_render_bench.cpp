@@ -342,21 +342,21 @@ int main(int argc, char** argv) {
         }
     return 0;
   }
-  if (argc > 2 && std::strcmp(argv[2], "host") != 0) WritePpm(argv[2]);
   const bool hostOnly = argc > 2 && std::strcmp(argv[2], "host") == 0;
+  if (argc > 2 && !hostOnly) WritePpm(argv[2]);
   if (!hostOnly)
     std::printf("Lumacraft render step, %d x %d, best of %d runs or more (0.2 s); %d processors\n", kW, kH, rounds,
                 cores);
   // What the processors give work of the render's kinds without memory or
   // barriers: the most a render made of it can reach on this host.
   for (const benchhost::Work kind : {benchhost::Work::kVector, benchhost::Work::kScalar}) {
-    std::printf("  this host, %s work in each thread's cache, dealt as rows are, speed-up:",
-                kind == benchhost::Work::kVector ? "vector" : "integer");
+    const char* what = kind == benchhost::Work::kVector ? "vector" : "integer";
+    const double one = benchhost::TimeWork(kind, 1, rounds);
+    std::printf("  this host, %s work in each thread's cache, dealt as rows are, speed-up:", what);
     for (const int32_t n : curve)
-      if (n > 1) std::printf(" %d threads %.2f", n, benchhost::SpeedUp(kind, n, rounds));
+      if (n > 1) std::printf(" %d threads %.2f", n, one / benchhost::TimeWork(kind, n, rounds));
     std::printf("\n");
-    if (hostOnly) std::printf("measure host-%s 1 %.1f\n", kind == benchhost::Work::kVector ? "vector" : "integer",
-                              benchhost::TimeWork(kind, 1, rounds));
+    if (hostOnly) std::printf("measure host-%s 1 %.1f\n", what, one);
     std::fflush(stdout);
   }
   if (hostOnly) return 0;
