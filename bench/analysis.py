@@ -9,6 +9,8 @@ import json
 import os
 import subprocess
 import sys
+import shutil
+import atexit
 import tempfile
 
 import cv2
@@ -19,6 +21,7 @@ from bench_timing import best
 BENCH = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "linux", "bin", "analysis_bench")
 W, H = 6000, 4000
 tmp = tempfile.mkdtemp(prefix="rg-bench-")
+atexit.register(shutil.rmtree, tmp, True)
 rng = np.random.default_rng(7)
 img = (np.add.outer(np.arange(H) // 16, np.arange(W) // 24) % 200 + rng.integers(0, 56, (H, W))).astype(np.uint8)
 raw = os.path.join(tmp, "grey.raw")

@@ -11,6 +11,7 @@ import os
 import shutil
 import subprocess
 import sys
+import atexit
 import tempfile
 
 import cv2
@@ -22,6 +23,7 @@ BENCH = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__fil
 W, H = 4000, 3000
 ALL = os.cpu_count() or 1
 tmp = tempfile.mkdtemp(prefix="rg-colour-bench-")
+atexit.register(shutil.rmtree, tmp, True)
 rng = np.random.default_rng(7)
 img = rng.integers(0, 256, (H, W, 3), dtype=np.uint8)
 raw = os.path.join(tmp, "image.raw")

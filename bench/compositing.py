@@ -18,6 +18,7 @@ import os
 import shutil
 import subprocess
 import sys
+import atexit
 import tempfile
 
 import cv2
@@ -31,6 +32,7 @@ W, H = 6000, 4000
 ALL = os.cpu_count() or 1
 ROUNDS = 5
 tmp = tempfile.mkdtemp(prefix="rg-compositing-bench-")
+atexit.register(shutil.rmtree, tmp, True)
 rng = np.random.default_rng(16109)
 bottom = rng.integers(0, 256, (H, W, 3), dtype=np.uint8)
 top = rng.integers(0, 256, (H, W, 3), dtype=np.uint8)

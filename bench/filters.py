@@ -11,6 +11,7 @@ import shutil
 import os
 import subprocess
 import sys
+import atexit
 import tempfile
 
 import cv2
@@ -22,6 +23,7 @@ BENCH = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__fil
 W, H, C = 6000, 4000, 3
 ALL = os.cpu_count() or 1
 tmp = tempfile.mkdtemp(prefix="rg-bench-")
+atexit.register(shutil.rmtree, tmp, True)
 rng = np.random.default_rng(7)
 img = (np.add.outer(np.arange(H) // 16, np.arange(W) // 24)[..., None] % 200 + rng.integers(0, 56, (H, W, C))).astype(np.uint8)
 raw = os.path.join(tmp, "image.raw")

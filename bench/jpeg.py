@@ -11,6 +11,8 @@ import json
 import os
 import subprocess
 import sys
+import shutil
+import atexit
 import tempfile
 
 import cv2
@@ -27,6 +29,7 @@ best = functools.partial(bench_timing.best, rounds=REPEAT)
 
 def main():
     tmp = tempfile.mkdtemp(prefix="rgjpegbench")
+    atexit.register(shutil.rmtree, tmp, True)
     jpg, ppm = os.path.join(tmp, "photo.jpg"), os.path.join(tmp, "photo.ppm")
     # A synthetic photo: smooth gradients plus fine noise, so entropy coding has work to do.
     y, x = np.mgrid[0:H, 0:W]

@@ -17,6 +17,7 @@ import os
 import shutil
 import subprocess
 import sys
+import atexit
 import tempfile
 
 import cv2
@@ -29,6 +30,7 @@ BENCH = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__fil
 W, H, C = 6000, 4000, 3
 ALL = len(os.sched_getaffinity(0)) or 1  # the processors this run may use
 tmp = tempfile.mkdtemp(prefix="rg-bench-")
+atexit.register(shutil.rmtree, tmp, True)
 rng = np.random.default_rng(7)
 img = (np.add.outer(np.arange(H) // 16, np.arange(W) // 24)[..., None] % 200 + rng.integers(0, 56, (H, W, C))).astype(np.uint8)
 raw = os.path.join(tmp, "image.raw")

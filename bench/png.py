@@ -11,6 +11,8 @@ import json
 import os
 import subprocess
 import sys
+import shutil
+import atexit
 import tempfile
 
 import cv2
@@ -24,6 +26,7 @@ W, H = 6000, 4000
 
 def main():
     tmp = tempfile.mkdtemp(prefix="rgpngbench")
+    atexit.register(shutil.rmtree, tmp, True)
     png, vout = os.path.join(tmp, "photo.png"), os.path.join(tmp, "out.png")
     # A synthetic photo: smooth gradients plus fine noise, as filters and deflate meet in photos.
     y, x = np.mgrid[0:H, 0:W]

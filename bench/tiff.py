@@ -12,6 +12,8 @@ import json
 import os
 import subprocess
 import sys
+import shutil
+import atexit
 import tempfile
 
 import numpy as np
@@ -28,6 +30,7 @@ best = functools.partial(bench_timing.best, rounds=REPEAT)
 
 def main():
     tmp = tempfile.mkdtemp(prefix="rgtiffbench")
+    atexit.register(shutil.rmtree, tmp, True)
     plain, lzw = os.path.join(tmp, "photo.tif"), os.path.join(tmp, "photo_lzw.tif")
     out = os.path.join(tmp, "out.tif")
     y, x = np.mgrid[0:H, 0:W]

@@ -11,11 +11,13 @@ import re
 import shutil
 import subprocess
 import sys
+import atexit
 import tempfile
 
 INSTALLER, RUNNER, WINE_RUN = sys.argv[1:4]
 failures = []
 work = tempfile.mkdtemp(prefix="installer_test_")
+atexit.register(shutil.rmtree, work, True)
 
 # The keys of the photo managers (all of them, so that a run starts clean).
 VENDORS = [r"Software\Alien Skin", r"Software\Corel", r"Software\ACD Systems", r"Software\bibblelabs.com",

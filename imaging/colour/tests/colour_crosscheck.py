@@ -5,6 +5,8 @@ raw image; this script compares.  Usage: colour_crosscheck.py <driver>"""
 import os
 import subprocess
 import sys
+import shutil
+import atexit
 import tempfile
 
 import cv2
@@ -13,6 +15,7 @@ from skimage import color
 
 DRIVER = sys.argv[1]
 TMP = tempfile.mkdtemp(prefix="colour_xc_")
+atexit.register(shutil.rmtree, TMP, True)
 FAILURES = []
 
 WHITE = np.array([0.950456, 1.0, 1.088754])

@@ -8,6 +8,8 @@ import math
 import os
 import subprocess
 import sys
+import shutil
+import atexit
 import tempfile
 
 import numpy as np
@@ -15,6 +17,7 @@ from scipy import ndimage
 
 DRIVER = sys.argv[1]
 TMP = tempfile.mkdtemp(prefix="rg-effects-")
+atexit.register(shutil.rmtree, TMP, True)
 rng = np.random.default_rng(107)
 failures = []
 

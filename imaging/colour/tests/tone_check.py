@@ -5,6 +5,8 @@ Usage: tone_check.py <tone_driver>"""
 import os
 import subprocess
 import sys
+import shutil
+import atexit
 import tempfile
 
 import cv2
@@ -13,6 +15,7 @@ from skimage import filters
 
 DRIVER = sys.argv[1]
 TMP = tempfile.mkdtemp(prefix="rg-tone-")
+atexit.register(shutil.rmtree, TMP, True)
 rng = np.random.default_rng(22)
 failures = []
 

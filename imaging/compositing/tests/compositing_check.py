@@ -10,12 +10,15 @@ import math
 import os
 import subprocess
 import sys
+import shutil
+import atexit
 import tempfile
 
 import numpy as np
 
 DRIVER = sys.argv[1]
 TMP = tempfile.mkdtemp(prefix="rg-compositing-")
+atexit.register(shutil.rmtree, TMP, True)
 rng = np.random.default_rng(16102)
 failures = []
 

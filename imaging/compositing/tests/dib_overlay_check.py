@@ -8,6 +8,8 @@ import os
 import struct
 import subprocess
 import sys
+import shutil
+import atexit
 import tempfile
 
 import numpy as np
@@ -15,6 +17,7 @@ from PIL import Image
 
 DRIVER = sys.argv[1]
 TMP = tempfile.mkdtemp(prefix="rg-dib-")
+atexit.register(shutil.rmtree, TMP, True)
 rng = np.random.default_rng(16108)
 failures = []
 

@@ -12,12 +12,15 @@ import colorsys
 import os
 import subprocess
 import sys
+import shutil
+import atexit
 import tempfile
 
 import numpy as np
 
 DRIVER = sys.argv[1]
 TMP = tempfile.mkdtemp(prefix="rg-effects-")
+atexit.register(shutil.rmtree, TMP, True)
 rng = np.random.default_rng(16119)
 failures = []
 

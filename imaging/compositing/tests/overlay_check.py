@@ -9,6 +9,8 @@ Usage: overlay_check.py <overlay_driver>"""
 import os
 import subprocess
 import sys
+import shutil
+import atexit
 import tempfile
 
 import cv2
@@ -17,6 +19,7 @@ from PIL import Image, ImageChops
 
 DRIVER = sys.argv[1]
 TMP = tempfile.mkdtemp(prefix="rg-overlay-")
+atexit.register(shutil.rmtree, TMP, True)
 rng = np.random.default_rng(1610)
 failures = []
 FLAGS = {np.uint8: 0, np.uint16: 0x200, np.float64: 0x400, np.float32: 0x600}

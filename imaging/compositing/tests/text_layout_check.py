@@ -10,12 +10,15 @@ import itertools
 import os
 import subprocess
 import sys
+import shutil
+import atexit
 import tempfile
 
 import numpy as np
 
 DRIVER = sys.argv[1]
 TMP = tempfile.mkdtemp(prefix="rg-text-")
+atexit.register(shutil.rmtree, TMP, True)
 CENTER, RIGHT, VCENTER, BOTTOM, WORDBREAK, SINGLE, NOCLIP = 0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x100
 SWAP, BOTTOM_UP, GREY = 0x01, 0x02, 0x40
 W, H, FONT = 61, 37, 10

@@ -7,6 +7,8 @@ import os
 import struct
 import subprocess
 import sys
+import shutil
+import atexit
 import tempfile
 
 import numpy as np
@@ -15,6 +17,7 @@ from scipy.spatial import ConvexHull
 
 DRIVER = sys.argv[1]
 TMP = tempfile.mkdtemp(prefix="rg-analysis-")
+atexit.register(shutil.rmtree, TMP, True)
 failures = []
 
 

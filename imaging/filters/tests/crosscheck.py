@@ -5,6 +5,8 @@ three-box Gaussian. Usage: crosscheck.py <crosscheck_driver>"""
 import os
 import subprocess
 import sys
+import shutil
+import atexit
 import tempfile
 
 import cv2
@@ -13,6 +15,7 @@ from scipy import ndimage
 
 DRIVER = sys.argv[1]
 TMP = tempfile.mkdtemp(prefix="rg-crosscheck-")
+atexit.register(shutil.rmtree, TMP, True)
 DTYPES = {"u8": np.uint8, "u16": np.uint16, "f64": np.float64}
 failures = []
 

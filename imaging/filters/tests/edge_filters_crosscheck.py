@@ -9,6 +9,8 @@ import math
 import os
 import subprocess
 import sys
+import shutil
+import atexit
 import tempfile
 
 import cv2
@@ -17,6 +19,7 @@ from scipy import ndimage
 
 DRIVER = sys.argv[1]
 TMP = tempfile.mkdtemp(prefix="rg-edge-")
+atexit.register(shutil.rmtree, TMP, True)
 failures = []
 rng = np.random.default_rng(231)
 f32 = np.float32

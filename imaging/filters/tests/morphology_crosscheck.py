@@ -4,6 +4,8 @@ transcriptions, exactly. Usage: morphology_crosscheck.py <morphology_driver>"""
 import os
 import subprocess
 import sys
+import shutil
+import atexit
 import tempfile
 
 import cv2
@@ -12,6 +14,7 @@ from scipy import ndimage
 
 DRIVER = sys.argv[1]
 TMP = tempfile.mkdtemp(prefix="rg-morpho-")
+atexit.register(shutil.rmtree, TMP, True)
 rng = np.random.default_rng(20261228)
 failures = []
 

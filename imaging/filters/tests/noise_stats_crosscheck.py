@@ -6,12 +6,15 @@ import math
 import os
 import subprocess
 import sys
+import shutil
+import atexit
 import tempfile
 
 import numpy as np
 
 DRIVER = sys.argv[1]
 TMP = tempfile.mkdtemp(prefix="rg-noise-")
+atexit.register(shutil.rmtree, TMP, True)
 failures = []
 
 

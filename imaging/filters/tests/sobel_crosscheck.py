@@ -6,6 +6,8 @@ Usage: sobel_crosscheck.py <sobel_driver>"""
 import os
 import subprocess
 import sys
+import shutil
+import atexit
 import tempfile
 
 import cv2
@@ -13,6 +15,7 @@ import numpy as np
 
 DRIVER = sys.argv[1]
 TMP = tempfile.mkdtemp(prefix="rg-sobel-")
+atexit.register(shutil.rmtree, TMP, True)
 failures = []
 rng = np.random.default_rng(223)
 

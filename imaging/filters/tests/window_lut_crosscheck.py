@@ -5,6 +5,8 @@ export against numpy, exactly. Usage: window_lut_crosscheck.py <driver>"""
 import os
 import subprocess
 import sys
+import shutil
+import atexit
 import tempfile
 
 import numpy as np
@@ -12,6 +14,7 @@ from scipy.signal import windows
 
 DRIVER = sys.argv[1]
 TMP = tempfile.mkdtemp(prefix="rg-window-")
+atexit.register(shutil.rmtree, TMP, True)
 failures = []
 
 

@@ -7,6 +7,8 @@ the library's per-thread generator, removal with averaging, insertion with the p
 energy refreshed beside each seam), in both cost modes."""
 import subprocess
 import sys
+import shutil
+import atexit
 import tempfile
 import pathlib
 
@@ -15,6 +17,7 @@ import numpy as np
 
 DRIVER = sys.argv[1]
 TMP = pathlib.Path(tempfile.mkdtemp())
+atexit.register(shutil.rmtree, TMP, True)
 failures = 0
 
 

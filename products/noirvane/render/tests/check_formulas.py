@@ -11,6 +11,8 @@ import math
 import os
 import subprocess
 import sys
+import shutil
+import atexit
 import tempfile
 
 import numpy as np
@@ -21,6 +23,7 @@ from hsl_reference import hsl_to_rgb as hsl_to_rgb_component
 WINE_RUN, DRIVER = sys.argv[1], sys.argv[2]
 HERE = os.path.dirname(os.path.abspath(__file__))
 TMP = tempfile.mkdtemp(prefix="nv-formulas-")
+atexit.register(shutil.rmtree, TMP, True)
 failures = []
 
 DEFAULTS = {0: 3, 3: 50, 11: 128, 12: 128, 15: 0xFF8000, 29: 0xFFFFFF, 31: 25, 32: 48, 33: 255, 34: 64, 41: 64,
