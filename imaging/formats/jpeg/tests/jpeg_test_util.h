@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -97,11 +98,31 @@ inline std::vector<Segment> Segments(const Bytes& f)
     return out;
 }
 
-inline std::string TempPath(const std::string& name)
+// Files a test writes lie in one folder of this process, removed with all it
+// holds when the process exits (the independent tools add files of their own).
+inline const std::string& TempFolder()
 {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/rgjpeg_" + std::to_string(getpid()) + "_" + name;
+    struct Folder {
+        std::string path;
+        Folder()
+        {
+            const char* dir = std::getenv("TMPDIR");
+            path = std::string(dir ? dir : "/tmp") + "/rgjpeg_" + std::to_string(getpid());
+            std::error_code ec;
+            std::filesystem::create_directories(path, ec);
+            path += "/";
+        }
+        ~Folder()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static Folder folder;
+    return folder.path;
 }
+
+inline std::string TempPath(const std::string& name) { return TempFolder() + name; }
 
 inline void Save(const std::string& path, const Bytes& b)
 {
